@@ -1,0 +1,20 @@
+// The subcommands of torv. Each takes the arguments after its own name and returns
+// the process exit code.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace torv::cli {
+
+using Arguments = std::span<const std::string_view>;
+
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    int (*run)(Arguments arguments);
+};
+
+int RunStatus(Arguments arguments);
+
+}  // namespace torv::cli

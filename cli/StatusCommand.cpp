@@ -1,0 +1,4 @@
+#include "Commands.h"
+namespace torv::cli {
+int RunStatus(Arguments) { return 1; }
+}

@@ -1,0 +1,46 @@
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "Commands.h"
+
+namespace {
+
+using torv::cli::Command;
+
+constexpr Command Commands[] = {
+    {"status", "tell whether a camera answers and how many pictures it holds",
+     torv::cli::RunStatus},
+};
+
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: torv COMMAND [ARGUMENTS]\n"
+                 "The command-line companion of TORVTool for the TORV camera.\n\nCommands:\n");
+    for (const Command& command : Commands)
+        std::fprintf(out, "  %-10.*s %.*s\n", static_cast<int>(command.name.size()),
+                     command.name.data(), static_cast<int>(command.summary.size()),
+                     command.summary.data());
+    std::fprintf(out, "\nRun 'torv COMMAND --help' for a command's options.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (arguments.empty()) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help") {
+        PrintUsage(stdout);
+        return 0;
+    }
+    for (const Command& command : Commands)
+        if (command.name == arguments[0])
+            return command.run(torv::cli::Arguments(arguments).subspan(1));
+    std::fprintf(stderr, "torv: unknown command '%.*s'\n\n", static_cast<int>(arguments[0].size()),
+                 arguments[0].data());
+    PrintUsage(stderr);
+    return 2;
+}

@@ -1,0 +1,89 @@
+#include "RuntimeDirectory.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace torv {
+namespace {
+
+struct Guid {
+    uint32_t data1;
+    uint16_t data2;
+    uint16_t data3;
+    uint8_t data4[8];
+};
+
+constexpr Guid CameraInterfaceGuid = {
+    0x4299B540, 0x66C0, 0x11D3, {0x9A, 0x79, 0x00, 0x80, 0xC8, 0x3C, 0x53, 0xDB}};
+
+std::string FormatGuid(const Guid& g) {
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
+                  g.data1, g.data2, g.data3, g.data4[0], g.data4[1], g.data4[2], g.data4[3],
+                  g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
+    return text;
+}
+
+std::filesystem::path RuntimeDirectoryName() {
+    const char* own = std::getenv("TORV_RUNTIME_DIR");
+    if (own != nullptr && *own != '\0') return own;
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg != nullptr && *xdg != '\0') return std::filesystem::path(xdg) / "torv";
+    return "/tmp/torv-" + std::to_string(geteuid());
+}
+
+// Creates path with mode 0700 when it is missing, then checks that it can be trusted.
+std::optional<std::filesystem::path> TrustedDirectory(const std::filesystem::path& path,
+                                                      bool create) {
+    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    if (!IsTrustedDirectory(path)) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+bool IsTrustedDirectory(const std::filesystem::path& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+const char* CameraInterfaceClassName() {
+    static const std::string name = FormatGuid(CameraInterfaceGuid);
+    return name.c_str();
+}
+
+std::optional<std::filesystem::path> RuntimeDirectory() {
+    return TrustedDirectory(RuntimeDirectoryName(), true);
+}
+
+std::optional<std::filesystem::path> CameraClassDirectory() {
+    auto runtime = RuntimeDirectory();
+    if (!runtime) return std::nullopt;
+    auto devices = TrustedDirectory(*runtime / "devices", false);
+    if (!devices) return std::nullopt;
+    return TrustedDirectory(*devices / CameraInterfaceClassName(), false);
+}
+
+std::optional<std::filesystem::path> CreateCameraClassDirectory() {
+    auto runtime = RuntimeDirectory();
+    if (!runtime) return std::nullopt;
+    auto devices = TrustedDirectory(*runtime / "devices", true);
+    if (!devices) return std::nullopt;
+    return TrustedDirectory(*devices / CameraInterfaceClassName(), true);
+}
+
+std::optional<std::filesystem::path> TempBitmapPath() {
+    auto runtime = RuntimeDirectory();
+    if (!runtime) return std::nullopt;
+    return *runtime / "chtemp.bmp";
+}
+
+}  // namespace torv
