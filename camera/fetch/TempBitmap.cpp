@@ -1,1 +1,23 @@
+#include "BitmapHeader.h"
+#include "AtomicFile.h"
+#include "Decoder.h"
 #include "Fetch.h"
+#include "RuntimeDirectory.h"
+
+namespace vindel {
+
+bool WriteDecodedBitmap(const std::filesystem::path& path, const uint8_t* pixels,
+                        std::string* error) {
+    // The decoder's output is already a bottom-up pixel array with 4-byte aligned rows.
+    static_assert(torv::BitmapRowSize(PictureWidth) == PictureWidth * 3);
+    const auto header = torv::BitmapHeader(PictureWidth, PictureHeight);
+    return torv::WriteFileAtomically(
+        path, {torv::ByteSpan(header), torv::ByteSpan(pixels, DecodedPictureSize)}, error);
+}
+
+bool WriteTempBitmap(const uint8_t* pixels) {
+    auto path = torv::TempBitmapPath();
+    return path && WriteDecodedBitmap(*path, pixels);
+}
+
+}  // namespace vindel

@@ -1,1 +1,71 @@
+// Finding the camera: the first member of its interface class that opens.
+#include <cstdio>
+#include <cstring>
+
 #include "Transport.h"
+
+namespace vindel {
+
+char devicePath[DevicePathSize];
+
+namespace {
+
+const char PipeSeparator[] = "/";
+// The longest pipe name the library appends; a member whose path leaves no room for it
+// cannot serve a fetch, so it is treated as a member that does not open.
+const char LongestPipeName[] = "PIPE00";
+
+const Driver* currentDriver = nullptr;
+
+bool FitsDevicePath(const std::string& path) {
+    return path.size() + std::strlen(PipeSeparator) + std::strlen(LongestPipeName) <
+           static_cast<size_t>(DevicePathSize);
+}
+
+Handle OpenInterfaceMember(const std::string& path) {
+    std::printf("Attempting to open %s\n", path.c_str());
+    Handle handle = InvalidHandle;
+    if (FitsDevicePath(path)) {
+        std::memcpy(devicePath, path.c_str(), path.size() + 1);
+        handle = CurrentDriver().open(devicePath);
+    }
+    if (handle == InvalidHandle) std::printf("FAILED to open %s\n", path.c_str());
+    return handle;
+}
+
+}  // namespace
+
+const Driver& CurrentDriver() { return currentDriver != nullptr ? *currentDriver : SocketDriver(); }
+
+const Driver& UseDriver(const Driver& driver) {
+    const Driver& previous = CurrentDriver();
+    currentDriver = &driver;
+    return previous;
+}
+
+Handle OpenCamera() {
+    for (const std::string& member : CurrentDriver().listMembers()) {
+        Handle handle = OpenInterfaceMember(member);
+        if (handle != InvalidHandle) return handle;
+    }
+    return InvalidHandle;
+}
+
+bool FindCameraPath() {
+    Handle handle = OpenCamera();
+    if (handle == InvalidHandle) return false;
+    CurrentDriver().close(handle);
+    return true;
+}
+
+Handle OpenDataPipe(const char* name) {
+    if (!FindCameraPath()) return InvalidHandle;
+    size_t used = std::strlen(devicePath);
+    if (used + std::strlen(PipeSeparator) + std::strlen(name) >= sizeof devicePath)
+        return InvalidHandle;
+    std::strcat(devicePath, PipeSeparator);
+    std::strcat(devicePath, name);
+    return CurrentDriver().open(devicePath);
+}
+
+}  // namespace vindel

@@ -1,1 +1,223 @@
+// The driver's socket protocol: one connection per open handle, little-endian u32
+// framing, one deadline per call however slowly the reply trickles in.
+#include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "RuntimeDirectory.h"
 #include "Transport.h"
+
+namespace vindel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t OpenMagic[4] = {'T', 'R', 'V', '1'};
+constexpr uint32_t MaxControlLength = 4096;
+constexpr uint32_t MaxReadLength = 16u << 20;
+constexpr size_t MaxEndpointName = 255;
+
+int replyTimeoutMilliseconds = 30000;
+
+// Connections whose reply broke the protocol or the link: usable only for closing.
+std::vector<Handle> brokenHandles;
+
+bool IsBroken(Handle handle) {
+    return std::find(brokenHandles.begin(), brokenHandles.end(), handle) != brokenHandles.end();
+}
+
+void MarkBroken(Handle handle) {
+    if (!IsBroken(handle)) brokenHandles.push_back(handle);
+}
+
+Clock::time_point Deadline() {
+    return Clock::now() + std::chrono::milliseconds(replyTimeoutMilliseconds);
+}
+
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd entry{fd, events, 0};
+        int ready = poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
+bool SendAll(int fd, const uint8_t* data, size_t size, Clock::time_point deadline) {
+    while (size > 0) {
+        ssize_t sent = send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            data += sent;
+            size -= static_cast<size_t>(sent);
+        } else if (sent < 0 && errno == EINTR) {
+            continue;
+        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitFor(fd, POLLOUT, deadline)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Receives up to size bytes; the number that arrived before the deadline or a fault.
+size_t ReceiveSome(int fd, uint8_t* data, size_t size, Clock::time_point deadline) {
+    size_t received = 0;
+    while (received < size) {
+        ssize_t got = recv(fd, data + received, size - received, MSG_DONTWAIT);
+        if (got > 0) {
+            received += static_cast<size_t>(got);
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitFor(fd, POLLIN, deadline)) break;
+        } else {
+            break;  // closed by the driver, or a hard error
+        }
+    }
+    return received;
+}
+
+bool ReceiveAll(int fd, uint8_t* data, size_t size, Clock::time_point deadline) {
+    return ReceiveSome(fd, data, size, deadline) == size;
+}
+
+void PutU32(uint8_t* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* in) {
+    return in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24;
+}
+
+bool ReceiveU32(int fd, uint32_t& value, Clock::time_point deadline) {
+    uint8_t bytes[4];
+    if (!ReceiveAll(fd, bytes, sizeof bytes, deadline)) return false;
+    value = GetU32(bytes);
+    return true;
+}
+
+bool IsSocket(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+Handle Connect(const std::string& socketPath, const std::string& endpoint) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.size() >= sizeof address.sun_path || endpoint.size() > MaxEndpointName)
+        return InvalidHandle;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return InvalidHandle;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return InvalidHandle;
+    }
+    std::vector<uint8_t> request(OpenMagic, OpenMagic + 4);
+    request.resize(8 + endpoint.size());
+    PutU32(request.data() + 4, static_cast<uint32_t>(endpoint.size()));
+    std::memcpy(request.data() + 8, endpoint.data(), endpoint.size());
+    auto deadline = Deadline();
+    uint32_t status = 1;
+    if (!SendAll(fd, request.data(), request.size(), deadline) ||
+        !ReceiveU32(fd, status, deadline) || status != 0) {
+        close(fd);
+        return InvalidHandle;
+    }
+    return fd;
+}
+
+std::vector<std::string> ListSocketMembers() {
+    std::vector<std::string> members;
+    auto classDirectory = torv::CameraClassDirectory();
+    if (!classDirectory) return members;
+    DIR* directory = opendir(classDirectory->c_str());
+    if (directory == nullptr) return members;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(directory)) names.emplace_back(entry->d_name);
+    closedir(directory);
+    std::sort(names.begin(), names.end());  // byte order: char_traits compares like memcmp
+    for (const std::string& name : names) {
+        std::string path = (*classDirectory / name).string();
+        if (IsSocket(path)) members.push_back(path);
+    }
+    return members;
+}
+
+Handle OpenSocketPath(const char* path) {
+    std::string text(path);
+    if (IsSocket(text)) return Connect(text, "");
+    size_t slash = text.rfind('/');
+    if (slash == std::string::npos) return InvalidHandle;
+    std::string parent = text.substr(0, slash);
+    if (!IsSocket(parent)) return InvalidHandle;
+    return Connect(parent, text.substr(slash + 1));
+}
+
+bool SocketControl(Handle handle, uint32_t code, uint8_t* buffer, uint32_t inputLength,
+                   uint32_t outputLength) {
+    if (IsBroken(handle) || inputLength > MaxControlLength || outputLength > MaxControlLength)
+        return false;
+    std::vector<uint8_t> request(12 + inputLength);
+    PutU32(request.data(), code);
+    PutU32(request.data() + 4, inputLength);
+    PutU32(request.data() + 8, outputLength);
+    std::memcpy(request.data() + 12, buffer, inputLength);
+    auto deadline = Deadline();
+    uint32_t succeeded = 0;
+    uint32_t bytesReturned = 0;
+    std::vector<uint8_t> reply(outputLength);
+    if (!SendAll(handle, request.data(), request.size(), deadline) ||
+        !ReceiveU32(handle, succeeded, deadline) || !ReceiveU32(handle, bytesReturned, deadline) ||
+        !ReceiveAll(handle, reply.data(), reply.size(), deadline) || succeeded > 1) {
+        MarkBroken(handle);
+        return false;
+    }
+    if (succeeded == 0) return false;
+    std::memcpy(buffer, reply.data(), reply.size());
+    return true;
+}
+
+uint32_t SocketRead(Handle handle, uint8_t* buffer, uint32_t length) {
+    if (IsBroken(handle) || length > MaxReadLength) return 0;
+    uint8_t request[4];
+    PutU32(request, length);
+    auto deadline = Deadline();
+    uint32_t count = 0;
+    if (!SendAll(handle, request, sizeof request, deadline) ||
+        !ReceiveU32(handle, count, deadline) || count > length) {
+        MarkBroken(handle);
+        return 0;
+    }
+    size_t received = ReceiveSome(handle, buffer, count, deadline);
+    if (received < count) MarkBroken(handle);
+    return static_cast<uint32_t>(received);
+}
+
+void SocketClose(Handle handle) {
+    brokenHandles.erase(std::remove(brokenHandles.begin(), brokenHandles.end(), handle),
+                        brokenHandles.end());
+    close(handle);
+}
+
+const Driver socketDriver = {ListSocketMembers, OpenSocketPath, SocketControl, SocketRead,
+                             SocketClose};
+
+}  // namespace
+
+const Driver& SocketDriver() { return socketDriver; }
+
+void SetSocketReplyTimeout(int milliseconds) { replyTimeoutMilliseconds = milliseconds; }
+
+}  // namespace vindel

@@ -33,6 +33,8 @@ struct Driver {
 };
 
 const Driver& SocketDriver();
+// How long the socket driver waits for a whole reply (30 s; tests shorten it).
+void SetSocketReplyTimeout(int milliseconds);
 const Driver& CurrentDriver();
 // Replaces the driver for every later command (tests); returns the previous one.
 const Driver& UseDriver(const Driver& driver);
