@@ -12,7 +12,7 @@ constexpr uint32_t MaxPictureSize = 307200;
 
 // Decodes length bytes of a received picture into output (DecodedPictureSize bytes,
 // bottom row first, blue-green-red). 1 when output holds the picture; 0 when the
-// stream is refused, and output is then untouched.
+// stream is not a complete picture or memory runs out, and output is then untouched.
 int16_t DecodePicture(const uint8_t* compressed, int32_t length, uint8_t* output);
 
 }  // namespace vindel

@@ -1,0 +1,56 @@
+#include "DecoderContext.h"
+
+namespace vindel {
+namespace {
+
+enum CodeTag { PositionCode, PairCode, ShortCode, LongCode };
+
+constexpr int32_t LongestCode = 128;
+
+uint8_t ByteAt(std::span<const uint8_t> code, int32_t i) {
+    return static_cast<size_t>(i) < code.size() ? code[i] : 0;
+}
+
+// Twelve bits: five from the first byte, seven from the second, two's complement.
+int16_t LongValue(uint8_t first, uint8_t second) {
+    const int bits = ((first & 0x1F) << 7) | (second & 0x7F);
+    return static_cast<int16_t>(bits >= 2048 ? bits - 4096 : bits);
+}
+
+}  // namespace
+
+int32_t DecodeBlockCode(CoefficientBlock& coefficients, std::span<const uint8_t> code,
+                        const DecoderContext& context) {
+    const int32_t size = static_cast<int32_t>(coefficients.size());
+    int tag = (ByteAt(code, 0) >> 4) & 3;
+    int32_t i = 1;
+    int32_t p = 0;
+    while (ByteAt(code, i) != 0 && p < size && i < LongestCode) {
+        const uint8_t c = ByteAt(code, i);
+        switch (tag) {
+            case PositionCode:
+                p = c & 0x3F;
+                i += 1;
+                break;
+            case PairCode:
+                coefficients[p] = context.pairHighTable[c];
+                // A pair at the last position has nowhere to put its second value.
+                if (p + 1 < size) coefficients[p + 1] = context.pairLowTable[c];
+                p += 2;
+                i += 1;
+                break;
+            case ShortCode:
+                coefficients[p++] = context.shortLevelTable[c];
+                i += 1;
+                break;
+            case LongCode:
+                coefficients[p++] = LongValue(c, ByteAt(code, i + 1));
+                i += 2;
+                break;
+        }
+        tag = c >> 6;
+    }
+    return i;
+}
+
+}  // namespace vindel

@@ -1,0 +1,77 @@
+// The decoder's working record for one picture and the stages that work on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vindel {
+
+using CoefficientBlock = std::array<int16_t, 64>;
+using ByteTable = std::array<int16_t, 256>;
+
+struct PlaneBuffer {
+    std::vector<uint8_t> pixels;             // width x height bytes; Cb and Cr use a quarter
+    std::array<int16_t, 64> blockOffsets{};  // entry 8r + j: sample j of block row r
+};
+
+enum PlaneIndex : uint8_t { LumaPlane, BlueDifferencePlane, RedDifferencePlane };
+
+struct DecoderContext {
+    CoefficientBlock lumaQuant{};
+    CoefficientBlock chromaQuant{};
+    std::array<const CoefficientBlock*, 6> blockQuant{};
+    int16_t macroblockCount = 0;
+    int16_t blocksPerMacroblock = 0;
+    // The framed code stream: its size is the framed length; it never grows beyond
+    // StreamCapacity(), which SetUpDecoder reserves.
+    std::vector<uint8_t> streamBuffer;
+    int32_t mbColumns = 0;
+    int32_t mbRows = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::array<PlaneBuffer, 3> planes;
+    std::array<PlaneIndex, 6> blockPlane{};
+    std::vector<int32_t> blockPositions;  // corner of every block, in stream order
+    ByteTable pairLowTable{};
+    ByteTable pairHighTable{};
+    ByteTable shortLevelTable{};
+    int32_t outputStride = 0;
+    uint8_t* output = nullptr;  // the caller's buffer, width x height x 3 bytes
+
+    DecoderContext() = default;
+    // blockQuant points into the record itself.
+    DecoderContext(const DecoderContext&) = delete;
+    DecoderContext& operator=(const DecoderContext&) = delete;
+};
+
+size_t StreamCapacity(const DecoderContext& context);
+
+// Set-up: needs width, height and output. False when a buffer cannot be allocated.
+bool SetUpDecoder(DecoderContext& context);
+void BuildBlockPositions(DecoderContext& context);
+void BuildCodeTables(DecoderContext& context);
+void BuildBlockOffsets(DecoderContext& context);
+
+// Frames the received bytes into streamBuffer and, when the picture is complete,
+// decodes it into context.output. 1 decoded, 0 refused (output untouched).
+int16_t DecodeStream(const uint8_t* compressed, int32_t length, DecoderContext& context);
+void DecodeMacroblocks(DecoderContext& context);
+
+// code starts at a block marker and ends with the framed stream; bytes beyond it read
+// as 0. Returns the index of the byte where decoding stopped (1 to 129).
+int32_t DecodeBlockCode(CoefficientBlock& coefficients, std::span<const uint8_t> code,
+                        const DecoderContext& context);
+
+void DequantiseBlock(CoefficientBlock& workBlock, const CoefficientBlock& coefficients,
+                     const CoefficientBlock& multipliers);
+void InverseTransformBlock(CoefficientBlock& workBlock);
+void StoreBlock(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,
+                std::span<const int32_t> blockPositions);
+void RepeatBlock(PlaneBuffer& plane, const PlaneBuffer& previousPlane, int16_t blockNumber,
+                 std::span<const int32_t> blockPositions);
+
+void ConvertColour(DecoderContext& context);
+
+}  // namespace vindel
