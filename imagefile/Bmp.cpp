@@ -1,0 +1,103 @@
+#include <cstring>
+
+#include "AtomicFile.h"
+#include "BitmapHeader.h"
+#include "Formats.h"
+#include "ImageFile.h"
+
+namespace torv {
+namespace imagefile {
+namespace {
+
+uint32_t Little(Bytes file, size_t offset, int size) {
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | file[offset + i];
+    return value;
+}
+
+constexpr size_t FileHeaderSize = 14;
+constexpr uint32_t InfoHeaderSize = 40;
+constexpr uint32_t Uncompressed = 0;
+constexpr uint32_t BitFields = 3;
+
+// 32-bit pixels with explicit masks are read when the masks are the usual blue, green,
+// red byte positions.
+bool UsualMasks(Bytes file) {
+    constexpr size_t masks = FileHeaderSize + InfoHeaderSize;
+    return file.size() >= masks + 12 && Little(file, masks, 4) == 0x00ff0000 &&
+           Little(file, masks + 4, 4) == 0x0000ff00 && Little(file, masks + 8, 4) == 0x000000ff;
+}
+
+}  // namespace
+
+std::optional<Picture> DecodeBmp(Bytes file, std::string* why) {
+    if (file.size() < FileHeaderSize + InfoHeaderSize) {
+        *why = "truncated BMP header";
+        return std::nullopt;
+    }
+    const uint32_t pixelOffset = Little(file, 10, 4);
+    const uint32_t infoSize = Little(file, 14, 4);
+    const long long width = static_cast<int32_t>(Little(file, 18, 4));
+    const long long signedHeight = static_cast<int32_t>(Little(file, 22, 4));
+    const uint32_t bitsPerPixel = Little(file, 28, 2);
+    const uint32_t compression = Little(file, 30, 4);
+    if (infoSize < InfoHeaderSize) {
+        *why = "unsupported BMP header of " + std::to_string(infoSize) + " bytes";
+        return std::nullopt;
+    }
+    if (bitsPerPixel != 24 && bitsPerPixel != 32) {
+        *why = "unsupported BMP of " + std::to_string(bitsPerPixel) + " bits per pixel";
+        return std::nullopt;
+    }
+    const bool plain = compression == Uncompressed ||
+                       (compression == BitFields && bitsPerPixel == 32 && UsualMasks(file));
+    if (!plain) {
+        *why = "unsupported compressed BMP";
+        return std::nullopt;
+    }
+    const bool topDown = signedHeight < 0;
+    const long long height = topDown ? -signedHeight : signedHeight;
+    if (!AcceptableSize(width, height, why)) return std::nullopt;
+
+    const size_t pixelBytes = bitsPerPixel / 8;
+    const size_t rowSize = (width * pixelBytes + 3) / 4 * 4;
+    // The last row need not carry its fill bytes.
+    const size_t needed = rowSize * (height - 1) + width * pixelBytes;
+    if (pixelOffset < FileHeaderSize + infoSize || pixelOffset > file.size() ||
+        file.size() - pixelOffset < needed) {
+        *why = "truncated BMP pixel data";
+        return std::nullopt;
+    }
+    Picture picture(static_cast<int>(width), static_cast<int>(height));
+    for (int y = 0; y < picture.height; ++y) {
+        const int stored = topDown ? y : picture.height - 1 - y;
+        const uint8_t* source = file.data() + pixelOffset + rowSize * stored;
+        uint8_t* target = picture.row(y);
+        if (pixelBytes == 3) {
+            std::memcpy(target, source, picture.stride());
+            continue;
+        }
+        for (int x = 0; x < picture.width; ++x, source += 4, target += 3)
+            std::memcpy(target, source, 3);
+    }
+    return picture;
+}
+
+}  // namespace imagefile
+
+bool WriteBmp(const Picture& picture, const std::filesystem::path& path, std::string* error) {
+    std::string why;
+    if (!imagefile::WritablePicture(picture, &why)) {
+        if (error != nullptr) *error = path.string() + ": " + why;
+        return false;
+    }
+    const size_t rowSize = BitmapRowSize(picture.width);
+    std::vector<uint8_t> pixels(rowSize * picture.height);
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(pixels.data() + rowSize * (picture.height - 1 - y), picture.row(y),
+                    picture.stride());
+    const auto header = BitmapHeader(picture.width, picture.height);
+    return WriteFileAtomically(path, {header, pixels}, error);
+}
+
+}  // namespace torv

@@ -1,0 +1,36 @@
+// Reading and writing picture files as torv::Picture.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Picture.h"
+
+namespace torv {
+
+// Pictures beyond these sizes are refused, so that a hostile header cannot make a
+// reader allocate without bound.
+constexpr int MaxImageSide = 16384;
+constexpr long long MaxImagePixels = 64LL * 1024 * 1024;
+
+// Reads a BMP (uncompressed 24 or 32 bits, either row order), binary PPM (P6), PNG or
+// JPEG file, recognised by its content. On failure *error (when given) names the path
+// and the reason.
+std::optional<Picture> ReadImage(const std::filesystem::path& path, std::string* error = nullptr);
+
+// Writes a 24-bit uncompressed bottom-up BMP. The file appears whole or not at all.
+bool WriteBmp(const Picture& picture, const std::filesystem::path& path,
+              std::string* error = nullptr);
+
+// Compresses into a baseline JPEG in memory at quality 1 to 100, with the encoder's
+// defaults otherwise.
+std::optional<std::vector<uint8_t>> EncodeJpeg(const Picture& picture, int quality,
+                                               std::string* error = nullptr);
+
+// Writes EncodeJpeg's result. The file appears whole or not at all.
+bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
+               std::string* error = nullptr);
+
+}  // namespace torv

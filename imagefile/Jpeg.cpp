@@ -1,0 +1,222 @@
+// libjpeg reports errors through its error manager; error_exit must not return, so it
+// jumps back to the setjmp of the function that drives the codec. The frames it skips
+// belong to libjpeg and to the callbacks below, none of which holds anything with a
+// destructor at that moment.
+#include <cstdio>
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+#include "AtomicFile.h"
+#include "Formats.h"
+#include "ImageFile.h"
+
+namespace torv {
+namespace imagefile {
+namespace {
+
+// A hostile progressive file can hold thousands of tiny scans, each costing a pass
+// over the whole picture.
+constexpr int MaxScans = 500;
+
+struct JpegErrors {
+    jpeg_error_mgr manager{};
+    std::jmp_buf jump{};
+    char message[JMSG_LENGTH_MAX] = "";
+    char warning[JMSG_LENGTH_MAX] = "";
+};
+
+JpegErrors& ErrorsOf(j_common_ptr codec) { return *reinterpret_cast<JpegErrors*>(codec->err); }
+
+[[noreturn]] void Stop(j_common_ptr codec, const char* message) {
+    JpegErrors& errors = ErrorsOf(codec);
+    std::snprintf(errors.message, sizeof errors.message, "%s", message);
+    std::longjmp(errors.jump, 1);
+}
+
+[[noreturn]] void StopOnError(j_common_ptr codec) {
+    char message[JMSG_LENGTH_MAX];
+    codec->err->format_message(codec, message);
+    Stop(codec, message);
+}
+
+// Warnings mean damaged data (a truncated file among them); the first is kept so that
+// the caller can refuse the picture, and nothing is printed.
+void KeepFirstWarning(j_common_ptr codec, int level) {
+    JpegErrors& errors = ErrorsOf(codec);
+    if (level >= 0) return;
+    if (errors.manager.num_warnings++ == 0) codec->err->format_message(codec, errors.warning);
+}
+
+jpeg_error_mgr* Install(JpegErrors* errors) {
+    jpeg_std_error(&errors->manager);
+    errors->manager.error_exit = StopOnError;
+    errors->manager.emit_message = KeepFirstWarning;
+    return &errors->manager;
+}
+
+void LimitScans(j_common_ptr codec) {
+    if (reinterpret_cast<j_decompress_ptr>(codec)->input_scan_number > MaxScans)
+        Stop(codec, "too many scans");
+}
+
+// CMYK as Adobe writes it (inverted) and plain CMYK, to blue, green, red.
+void CmykToBgr(const JSAMPLE* cmyk, uint8_t* bgr, int width, bool inverted) {
+    for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        const int k = inverted ? cmyk[3] : 255 - cmyk[3];
+        for (int c = 0; c < 3; ++c) {
+            const int ink = inverted ? cmyk[c] : 255 - cmyk[c];
+            bgr[2 - c] = static_cast<uint8_t>(ink * k / 255);
+        }
+    }
+}
+
+bool Decompress(jpeg_decompress_struct* codec, Bytes file, Picture* picture, std::string* why) {
+    if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(codec)).jump) != 0) return false;
+    jpeg_mem_src(codec, file.data(), file.size());
+    jpeg_read_header(codec, TRUE);
+    if (!AcceptableSize(codec->image_width, codec->image_height, why)) return false;
+    const bool cmyk = codec->jpeg_color_space == JCS_CMYK || codec->jpeg_color_space == JCS_YCCK;
+    codec->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_start_decompress(codec);
+    *picture = Picture(static_cast<int>(codec->output_width), static_cast<int>(codec->output_height));
+    JSAMPARRAY cmykRow = cmyk ? (*codec->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(codec),
+                                                          JPOOL_IMAGE, codec->output_width * 4, 1)
+                              : nullptr;
+    while (codec->output_scanline < codec->output_height) {
+        uint8_t* target = picture->row(static_cast<int>(codec->output_scanline));
+        JSAMPROW row = cmyk ? cmykRow[0] : target;
+        jpeg_read_scanlines(codec, &row, 1);
+        if (cmyk) CmykToBgr(row, target, picture->width, codec->saw_Adobe_marker);
+    }
+    jpeg_finish_decompress(codec);
+    return true;
+}
+
+// Compressed bytes gathered in a vector that grows as libjpeg fills it.
+struct VectorDestination {
+    jpeg_destination_mgr manager{};
+    std::vector<uint8_t>* bytes = nullptr;
+};
+
+VectorDestination& DestinationOf(j_compress_ptr codec) {
+    return *reinterpret_cast<VectorDestination*>(codec->dest);
+}
+
+void Grow(j_compress_ptr codec, size_t size) {
+    VectorDestination& destination = DestinationOf(codec);
+    const size_t used = destination.bytes->size() - destination.manager.free_in_buffer;
+    try {
+        destination.bytes->resize(size);
+    } catch (const std::bad_alloc&) {
+        Stop(reinterpret_cast<j_common_ptr>(codec), "out of memory");
+    }
+    destination.manager.next_output_byte = destination.bytes->data() + used;
+    destination.manager.free_in_buffer = size - used;
+}
+
+void StartDestination(j_compress_ptr codec) {
+    DestinationOf(codec).bytes->clear();
+    Grow(codec, 64 * 1024);
+}
+
+boolean GrowDestination(j_compress_ptr codec) {
+    DestinationOf(codec).manager.free_in_buffer = 0;
+    Grow(codec, DestinationOf(codec).bytes->size() * 2);
+    return TRUE;
+}
+
+void EndDestination(j_compress_ptr codec) {
+    VectorDestination& destination = DestinationOf(codec);
+    destination.bytes->resize(destination.bytes->size() - destination.manager.free_in_buffer);
+}
+
+bool Compress(jpeg_compress_struct* codec, const Picture& picture, int quality) {
+    if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(codec)).jump) != 0) return false;
+    codec->image_width = static_cast<JDIMENSION>(picture.width);
+    codec->image_height = static_cast<JDIMENSION>(picture.height);
+    codec->input_components = 3;
+    codec->in_color_space = JCS_RGB;
+    jpeg_set_defaults(codec);
+    jpeg_set_quality(codec, quality, TRUE);
+    jpeg_start_compress(codec, TRUE);
+    JSAMPARRAY rgb = (*codec->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(codec),
+                                                 JPOOL_IMAGE, picture.stride(), 1);
+    while (codec->next_scanline < codec->image_height) {
+        const uint8_t* bgr = picture.row(static_cast<int>(codec->next_scanline));
+        for (size_t i = 0; i < picture.stride(); i += 3) {
+            rgb[0][i] = bgr[i + 2];
+            rgb[0][i + 1] = bgr[i + 1];
+            rgb[0][i + 2] = bgr[i];
+        }
+        jpeg_write_scanlines(codec, rgb, 1);
+    }
+    jpeg_finish_compress(codec);
+    return true;
+}
+
+}  // namespace
+
+std::optional<Picture> DecodeJpeg(Bytes file, std::string* why) {
+    JpegErrors errors;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = LimitScans;
+    jpeg_decompress_struct codec{};
+    codec.err = Install(&errors);
+    jpeg_create_decompress(&codec);
+    codec.progress = &progress;
+    Picture picture;
+    std::string sizeProblem;
+    bool decoded = Decompress(&codec, file, &picture, &sizeProblem);
+    jpeg_destroy_decompress(&codec);
+    if (decoded && errors.manager.num_warnings == 0) return picture;
+    if (!sizeProblem.empty())
+        *why = sizeProblem;
+    else
+        *why = std::string("damaged JPEG: ") + (decoded ? errors.warning : errors.message);
+    return std::nullopt;
+}
+
+}  // namespace imagefile
+
+std::optional<std::vector<uint8_t>> EncodeJpeg(const Picture& picture, int quality,
+                                               std::string* error) {
+    std::string why;
+    if (quality < 1 || quality > 100) {
+        why = "JPEG quality " + std::to_string(quality) + " is outside 1 to 100";
+    } else if (imagefile::WritablePicture(picture, &why)) {
+        std::vector<uint8_t> bytes;
+        imagefile::JpegErrors errors;
+        imagefile::VectorDestination destination;
+        destination.bytes = &bytes;
+        destination.manager.init_destination = imagefile::StartDestination;
+        destination.manager.empty_output_buffer = imagefile::GrowDestination;
+        destination.manager.term_destination = imagefile::EndDestination;
+        jpeg_compress_struct codec{};
+        codec.err = imagefile::Install(&errors);
+        jpeg_create_compress(&codec);
+        codec.dest = &destination.manager;
+        const bool compressed = imagefile::Compress(&codec, picture, quality);
+        jpeg_destroy_compress(&codec);
+        if (compressed) return bytes;
+        why = std::string("JPEG compression failed: ") + errors.message;
+    }
+    if (error != nullptr) *error = why;
+    return std::nullopt;
+}
+
+bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
+               std::string* error) {
+    std::string why;
+    std::optional<std::vector<uint8_t>> bytes = EncodeJpeg(picture, quality, &why);
+    if (!bytes) {
+        if (error != nullptr) *error = path.string() + ": " + why;
+        return false;
+    }
+    return WriteFileAtomically(path, {*bytes}, error);
+}
+
+}  // namespace torv

@@ -1,0 +1,83 @@
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "Formats.h"
+
+namespace torv::imagefile {
+namespace {
+
+// libpng reports errors through these callbacks; an error jumps back to the setjmp in
+// ReadPixels, so no frame between holds anything with a destructor.
+struct PngSource {
+    Bytes file;
+    size_t at = 0;
+    std::string message;
+};
+
+void ReadFromMemory(png_structp png, png_bytep data, size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (source->file.size() - source->at < length) png_error(png, "truncated PNG data");
+    std::memcpy(data, source->file.data() + source->at, length);
+    source->at += length;
+}
+
+[[noreturn]] void StopOnError(png_structp png, png_const_charp message) {
+    static_cast<PngSource*>(png_get_error_ptr(png))->message = message;
+    png_longjmp(png, 1);
+}
+
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+// Any colour type and depth becomes 8-bit blue, green, red without alpha.
+void RequestBgr(png_structp png, png_infop info) {
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_read_update_info(png, info);
+}
+
+bool ReadPixels(png_structp png, png_infop info, Picture* picture, std::string* why) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_read_info(png, info);
+    if (!AcceptableSize(png_get_image_width(png, info), png_get_image_height(png, info), why))
+        return false;
+    const int passes = png_set_interlace_handling(png);
+    RequestBgr(png, info);
+    *picture = Picture(static_cast<int>(png_get_image_width(png, info)),
+                       static_cast<int>(png_get_image_height(png, info)));
+    if (png_get_rowbytes(png, info) != picture->stride()) png_error(png, "unexpected PNG layout");
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < picture->height; ++y) png_read_row(png, picture->row(y), nullptr);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+std::optional<Picture> DecodePng(Bytes file, std::string* why) {
+    PngSource source{file};
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, StopOnError, IgnoreWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        *why = "out of memory for the PNG decoder";
+        return std::nullopt;
+    }
+    png_set_read_fn(png, &source, ReadFromMemory);
+    Picture picture;
+    std::string sizeProblem;
+    const bool read = ReadPixels(png, info, &picture, &sizeProblem);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!read) {
+        *why = !sizeProblem.empty() ? sizeProblem : "damaged PNG: " + source.message;
+        return std::nullopt;
+    }
+    return picture;
+}
+
+}  // namespace torv::imagefile

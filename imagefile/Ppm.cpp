@@ -1,0 +1,80 @@
+#include <cctype>
+#include <cstring>
+
+#include "Formats.h"
+
+namespace torv::imagefile {
+namespace {
+
+// Reads the header fields of a binary PPM: whitespace and comments between them.
+class HeaderReader {
+  public:
+    explicit HeaderReader(Bytes file) : file_(file), at_(2) {}
+
+    // A decimal number of at most 9 digits; -1 when there is none.
+    long long Number() {
+        SkipSpaceAndComments();
+        long long value = -1;
+        int digits = 0;
+        for (; at_ < file_.size() && std::isdigit(file_[at_]) != 0; ++at_, ++digits) {
+            if (digits == 9) return -1;
+            value = (value < 0 ? 0 : value * 10) + (file_[at_] - '0');
+        }
+        return value;
+    }
+
+    // The single whitespace byte that ends the header; the offset of the pixels after
+    // it, or 0 when it is missing.
+    size_t PixelOffset() const {
+        return at_ < file_.size() && std::isspace(file_[at_]) != 0 ? at_ + 1 : 0;
+    }
+
+  private:
+    void SkipSpaceAndComments() {
+        while (at_ < file_.size()) {
+            if (file_[at_] == '#') {
+                while (at_ < file_.size() && file_[at_] != '\n') ++at_;
+            } else if (std::isspace(file_[at_]) != 0) {
+                ++at_;
+            } else {
+                return;
+            }
+        }
+    }
+
+    Bytes file_;
+    size_t at_;
+};
+
+}  // namespace
+
+std::optional<Picture> DecodePpm(Bytes file, std::string* why) {
+    HeaderReader header(file);
+    const long long width = header.Number();
+    const long long height = header.Number();
+    const long long maxval = header.Number();
+    const size_t offset = header.PixelOffset();
+    if (width < 0 || height < 0 || maxval < 0 || offset == 0) {
+        *why = "malformed PPM header";
+        return std::nullopt;
+    }
+    if (maxval != 255) {
+        *why = "unsupported PPM with maximum value " + std::to_string(maxval);
+        return std::nullopt;
+    }
+    if (!AcceptableSize(width, height, why)) return std::nullopt;
+    Picture picture(static_cast<int>(width), static_cast<int>(height));
+    if (file.size() - offset < picture.bytes.size()) {
+        *why = "truncated PPM pixel data";
+        return std::nullopt;
+    }
+    const uint8_t* source = file.data() + offset;
+    for (size_t i = 0; i < picture.bytes.size(); i += 3, source += 3) {
+        picture.bytes[i] = source[2];
+        picture.bytes[i + 1] = source[1];
+        picture.bytes[i + 2] = source[0];
+    }
+    return picture;
+}
+
+}  // namespace torv::imagefile

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "BitmapHeader.h"
+#include "ImageFile.h"
+#include "ImageFixtures.h"
+
+namespace torv {
+namespace {
+
+using test::Bytes;
+
+class ImageFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "imagefile-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
+
+    std::filesystem::path Path(const std::string& name) const { return directory_ / name; }
+
+    std::optional<Picture> ReadBytesAsImage(const Bytes& bytes, std::string* error) {
+        test::WriteBytes(Path("input"), bytes);
+        return ReadImage(Path("input"), error);
+    }
+
+    std::filesystem::path directory_;
+};
+
+int LargestDifference(const Picture& a, const Picture& b) {
+    int largest = 0;
+    for (size_t i = 0; i < a.bytes.size(); ++i)
+        largest = std::max(largest, std::abs(a.bytes[i] - b.bytes[i]));
+    return largest;
+}
+
+Picture Grey(Picture picture) {
+    for (size_t i = 0; i < picture.bytes.size(); i += 3)
+        picture.bytes[i + 1] = picture.bytes[i + 2] = picture.bytes[i];
+    return picture;
+}
+
+Picture FewColours(int width, int height) {
+    Picture picture(width, height);
+    const uint8_t colours[3][3] = {{10, 20, 30}, {200, 100, 0}, {255, 255, 255}};
+    for (size_t i = 0; i < picture.bytes.size(); i += 3)
+        std::memcpy(&picture.bytes[i], colours[(i / 3) % 3], 3);
+    return picture;
+}
+
+constexpr std::pair<int, int> Sizes[] = {{1, 1}, {2, 1}, {1, 2}, {3, 5}, {5, 2}, {4, 3}};
+
+TEST_F(ImageFileTest, WrittenBmpIsBottomUpWithPaddedRowsAndReadsBack) {
+    for (auto [width, height] : Sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const Picture picture = test::Pattern(width, height);
+        std::string error;
+        ASSERT_TRUE(WriteBmp(picture, Path("out.bmp"), &error)) << error;
+        const Bytes file = test::ReadBytes(Path("out.bmp"));
+        const size_t rowSize = BitmapRowSize(width);
+        ASSERT_EQ(file.size(), BitmapHeaderSize + rowSize * height);
+        const auto header = BitmapHeader(width, height);
+        EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
+        EXPECT_TRUE(std::equal(picture.row(height - 1), picture.row(height - 1) + picture.stride(),
+                               file.begin() + BitmapHeaderSize));
+        EXPECT_EQ(ReadImage(Path("out.bmp"), &error), picture) << error;
+    }
+}
+
+TEST_F(ImageFileTest, ReadsBmpOfBothDepthsAndRowOrders) {
+    for (int bits : {24, 32})
+        for (bool topDown : {false, true})
+            for (auto [width, height] : Sizes) {
+                SCOPED_TRACE(std::to_string(bits) + " bits, top-down " + std::to_string(topDown) +
+                             ", " + std::to_string(width) + " x " + std::to_string(height));
+                const Picture picture = test::Pattern(width, height);
+                std::string error;
+                EXPECT_EQ(ReadBytesAsImage(test::BmpFile(picture, bits, topDown), &error), picture)
+                    << error;
+            }
+}
+
+TEST_F(ImageFileTest, ReadsPpmWithComments) {
+    const Picture picture = test::Pattern(5, 3);
+    std::string error;
+    EXPECT_EQ(ReadBytesAsImage(test::PpmFile(picture), &error), picture) << error;
+}
+
+TEST_F(ImageFileTest, ReadsPngOfEveryColourTypeAsEightBitColour) {
+    const struct {
+        test::PngKind kind;
+        Picture picture;
+    } cases[] = {
+        {test::PngKind::Rgb, test::Pattern(7, 5)},
+        {test::PngKind::Gray, Grey(test::Pattern(6, 3))},
+        {test::PngKind::RgbAlpha, test::Pattern(3, 4)},
+        {test::PngKind::Palette, FewColours(5, 5)},
+        {test::PngKind::Interlaced, test::Pattern(11, 9)},
+    };
+    for (const auto& [kind, picture] : cases) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        std::string error;
+        EXPECT_EQ(ReadBytesAsImage(test::PngFile(picture, kind), &error), picture) << error;
+    }
+}
+
+TEST_F(ImageFileTest, WrittenJpegIsBaselineAndReadsBackClose) {
+    const Picture picture = test::Gradient(33, 17);
+    std::string error;
+    ASSERT_TRUE(WriteJpeg(picture, Path("out.jpg"), 95, &error)) << error;
+    const Bytes file = test::ReadBytes(Path("out.jpg"));
+    const Bytes baselineFrame = {0xff, 0xc0};
+    EXPECT_NE(std::search(file.begin(), file.end(), baselineFrame.begin(), baselineFrame.end()),
+              file.end());
+    std::optional<Picture> read = ReadImage(Path("out.jpg"), &error);
+    ASSERT_TRUE(read) << error;
+    ASSERT_EQ(read->width, 33);
+    ASSERT_EQ(read->height, 17);
+    EXPECT_LE(LargestDifference(*read, picture), 6);
+}
+
+TEST_F(ImageFileTest, ReadsGreyAndCmykJpegAsColour) {
+    const struct {
+        test::JpegKind kind;
+        Picture picture;
+    } cases[] = {
+        {test::JpegKind::Gray, Grey(test::Gradient(16, 8))},
+        {test::JpegKind::Cmyk, test::Gradient(16, 8)},
+    };
+    for (const auto& [kind, picture] : cases) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        std::string error;
+        std::optional<Picture> read = ReadBytesAsImage(test::JpegFile(picture, kind), &error);
+        ASSERT_TRUE(read) << error;
+        ASSERT_EQ(read->width, picture.width);
+        EXPECT_LE(LargestDifference(*read, picture), 6);
+    }
+}
+
+Bytes Truncated(Bytes file, size_t keep) {
+    file.resize(keep);
+    return file;
+}
+
+Bytes WithField(Bytes file, size_t offset, std::initializer_list<uint8_t> value) {
+    std::copy(value.begin(), value.end(), file.begin() + offset);
+    return file;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+TEST_F(ImageFileTest, RefusesDamagedAndHostileFilesNamingThePath) {
+    const Picture small = test::Pattern(8, 8);
+    const Bytes bmp = test::BmpFile(small, 24, false);
+    const Bytes png = test::PngFile(small, test::PngKind::Rgb);
+    const Bytes jpeg = test::JpegFile(test::Gradient(64, 64), test::JpegKind::Colour);
+    Bytes wideJpeg = jpeg;
+    test::SetJpegWidth(wideJpeg, 40000);
+    Bytes widePng = png;
+    test::SetPngWidth(widePng, 100000);
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* message;
+    } cases[] = {
+        {"empty", {}, "empty file"},
+        {"text", Text("hello, world\n"), "not a BMP, PPM, PNG or JPEG"},
+        {"bmp header cut", Truncated(bmp, 30), "truncated BMP header"},
+        {"bmp pixels cut", Truncated(bmp, bmp.size() - 1), "truncated BMP pixel data"},
+        {"bmp 16 bits", WithField(bmp, 28, {16, 0}), "16 bits per pixel"},
+        {"bmp run-length", WithField(bmp, 30, {1, 0, 0, 0}), "compressed"},
+        {"bmp wide", WithField(bmp, 18, {0, 0, 1, 0}), "too large"},
+        {"bmp negative width", WithField(bmp, 18, {0xf8, 0xff, 0xff, 0xff}), "no pixels"},
+        {"bmp most negative height", WithField(bmp, 22, {0, 0, 0, 0x80}), "too large"},
+        {"bmp pixels before header", WithField(bmp, 10, {20, 0, 0, 0}), "truncated BMP"},
+        {"bmp pixels past end", WithField(bmp, 10, {0xff, 0xff, 0xff, 0x7f}), "truncated BMP"},
+        {"ppm cut", Truncated(test::PpmFile(small), 40), "truncated PPM"},
+        {"ppm 16 bits", Text("P6 2 2 65535\n"), "maximum value 65535"},
+        {"ppm no height", Text("P6 2 # x\n"), "malformed PPM"},
+        {"ppm endless number", Text("P6 99999999999 2 255\n"), "malformed PPM"},
+        {"ppm huge", Text("P6 20000 20000 255\n"), "too large"},
+        {"png cut", Truncated(png, png.size() / 2), "damaged PNG"},
+        {"png wide", widePng, "too large"},
+        {"png bad checksum", WithField(png, 29, {0, 0, 0, 0}), "damaged PNG"},
+        {"jpeg cut", Truncated(jpeg, jpeg.size() / 2), "damaged JPEG"},
+        {"jpeg wide", wideJpeg, "too large"},
+        {"jpeg header only", Truncated(jpeg, 3), "damaged JPEG"},
+    };
+    for (const auto& [name, file, message] : cases) {
+        SCOPED_TRACE(name);
+        std::string error;
+        EXPECT_FALSE(ReadBytesAsImage(file, &error));
+        EXPECT_EQ(error.rfind(Path("input").string() + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+    }
+}
+
+TEST_F(ImageFileTest, RefusesWhatIsNotARegularFile) {
+    for (const std::filesystem::path& path : {Path("missing.bmp"), directory_}) {
+        std::string error;
+        EXPECT_FALSE(ReadImage(path, &error));
+        EXPECT_EQ(error.rfind(path.string() + ": ", 0), 0u) << error;
+    }
+}
+
+TEST_F(ImageFileTest, WritersRefuseBadRequestsAndLeaveNoFile) {
+    const Picture picture = test::Pattern(4, 4);
+    std::string error;
+    EXPECT_FALSE(WriteBmp(picture, Path("no/such/folder/out.bmp"), &error));
+    EXPECT_NE(error.find(Path("no/such/folder/out.bmp").string()), std::string::npos) << error;
+    EXPECT_FALSE(WriteBmp(Picture(), Path("empty.bmp"), &error));
+    EXPECT_NE(error.find("no pixels"), std::string::npos) << error;
+    for (int quality : {0, 101}) {
+        EXPECT_FALSE(WriteJpeg(picture, Path("out.jpg"), quality, &error));
+        EXPECT_NE(error.find("outside 1 to 100"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(directory_));
+}
+
+}  // namespace
+}  // namespace torv
