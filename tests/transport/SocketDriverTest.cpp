@@ -1,0 +1,105 @@
+// The library against a driver on a real socket that breaks the protocol in each way.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "ScriptedDriver.h"
+#include "Transport.h"
+
+extern "C" int32_t USB_DLL(int32_t code);
+
+namespace vindel::testing {
+namespace {
+
+int OpenDescriptors() {
+    int count = 0;
+    DIR* directory = opendir("/proc/self/fd");
+    while (readdir(directory) != nullptr) ++count;
+    closedir(directory);
+    return count;
+}
+
+class SocketDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetSocketReplyTimeout(300); }
+    void TearDown() override { SetSocketReplyTimeout(30000); }
+};
+
+TEST_F(SocketDriverTest, WellBehavedDriverAnswersEveryCommand) {
+    ScriptedDriver driver(Misbehaviour::None);
+    driver.pictureCount = 0x8001;
+    EXPECT_EQ(USB_DLL(0), 1);
+    EXPECT_EQ(USB_DLL(1), -32767);
+    EXPECT_EQ(USB_DLL(2), 0);   // the script answers status 2: memory full
+    EXPECT_EQ(USB_DLL(11), 0);  // and: no such picture
+    EXPECT_STREQ(devicePath, driver.socketPath().c_str());
+}
+
+TEST_F(SocketDriverTest, BrokenRepliesFailTheCommandAndLeakNothing) {
+    struct Case {
+        Misbehaviour misbehaviour;
+        int32_t presence;
+    };
+    for (Case c : {Case{Misbehaviour::CloseBeforeReply, 1}, {Misbehaviour::ShortReply, 1},
+                   {Misbehaviour::BadSucceededField, 1}, {Misbehaviour::Silent, 1},
+                   {Misbehaviour::RefuseOpen, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.misbehaviour));
+        int before = OpenDescriptors();
+        {
+            ScriptedDriver driver(c.misbehaviour);
+            int baseline = OpenDescriptors();
+            EXPECT_EQ(USB_DLL(0), c.presence);
+            EXPECT_EQ(USB_DLL(1), -1);
+            EXPECT_EQ(USB_DLL(2), 0);
+            EXPECT_EQ(USB_DLL(11), 0);
+            driver.WaitUntilIdle();
+            EXPECT_EQ(OpenDescriptors(), baseline);
+        }
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
+}
+
+TEST_F(SocketDriverTest, ReadReplyClaimingMoreThanAskedDeliversNothing) {
+    ScriptedDriver driver(Misbehaviour::CountAboveLength);
+    Handle pipe = OpenDataPipe("PIPE00");
+    ASSERT_NE(pipe, InvalidHandle);
+    uint8_t buffer[64];
+    EXPECT_EQ(SocketDriver().read(pipe, buffer, sizeof buffer), 0u);
+    EXPECT_EQ(SocketDriver().read(pipe, buffer, sizeof buffer), 0u) << "usable only for closing";
+    SocketDriver().close(pipe);
+}
+
+TEST_F(SocketDriverTest, UntrustedRegistryIsNotUsed) {
+    ScriptedDriver driver(Misbehaviour::None);
+    ASSERT_EQ(USB_DLL(0), 1);
+    auto devices = driver.classDirectory().parent_path();
+    for (const auto& directory : {driver.runtime(), devices, driver.classDirectory()}) {
+        SCOPED_TRACE(directory);
+        chmod(directory.c_str(), 0777);
+        EXPECT_EQ(USB_DLL(0), 0) << "writable by others";
+        chmod(directory.c_str(), 0700);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(directory.c_str(), 65534, 65534), 0);
+            EXPECT_EQ(USB_DLL(0), 0) << "owned by another user";
+            ASSERT_EQ(chown(directory.c_str(), 0, 0), 0);
+        }
+        EXPECT_EQ(USB_DLL(0), 1);
+    }
+}
+
+TEST_F(SocketDriverTest, LinkPlantedAsRegistryIsNotFollowed) {
+    ScriptedDriver driver(Misbehaviour::None);
+    auto devices = driver.classDirectory().parent_path();
+    auto moved = driver.runtime() / "elsewhere";
+    std::filesystem::rename(devices, moved);
+    std::filesystem::create_directory_symlink(moved, devices);
+    EXPECT_EQ(USB_DLL(0), 0);
+    std::filesystem::remove(devices);
+    std::filesystem::rename(moved, devices);
+    EXPECT_EQ(USB_DLL(0), 1);
+}
+
+}  // namespace
+}  // namespace vindel::testing
