@@ -1,0 +1,122 @@
+#include "Camera.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "ControlCodes.h"
+
+namespace torv::emulator {
+namespace {
+
+constexpr uint32_t RequestBlockSize = 6;
+constexpr uint32_t CountSize = 2;
+
+void PutLittleEndian32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+std::string Hex(uint32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06x", code);
+    return text;
+}
+
+}  // namespace
+
+Camera::Camera(PictureStore store, CameraSettings settings, SceneSource scenes, std::FILE* log)
+    : store_(std::move(store)), settings_(settings), scenes_(std::move(scenes)), log_(log) {}
+
+ControlResult Camera::Control(uint32_t code, std::span<uint8_t> buffer, uint32_t inputLength,
+                              uint32_t outputLength) {
+    bool count = code == vindel::IoctlPictureCount;
+    bool known = count || code == vindel::IoctlPictureInfo ||
+                 code == vindel::IoctlPictureTransfer || code == vindel::IoctlTakePicture;
+    // A buffer too small for the request fails the call, as a driver would.
+    bool fits = count ? outputLength >= CountSize : inputLength >= 1 && outputLength >= RequestBlockSize;
+    std::string request = Hex(code);
+    if (!count && inputLength >= 1) request += " argument " + std::to_string(buffer[0]);
+    if (settings_.failRequests || !known || !fits) {
+        Log(request + " failed");
+        return {false, 0};
+    }
+    if (count) {
+        size_t pictures = std::min<size_t>(store_.List().size(), std::numeric_limits<int16_t>::max());
+        buffer[0] = static_cast<uint8_t>(pictures);
+        buffer[1] = static_cast<uint8_t>(pictures >> 8);
+        Log(request + " count " + std::to_string(pictures));
+        return {true, CountSize};
+    }
+    uint8_t status = vindel::StatusBusy;
+    if (!StillBusy(code)) {
+        if (code == vindel::IoctlPictureInfo) status = PictureInfo(buffer[0], buffer);
+        if (code == vindel::IoctlPictureTransfer) status = PictureTransfer(buffer[0]);
+        if (code == vindel::IoctlTakePicture) status = TakePicture(buffer[0]);
+    }
+    buffer[0] = status;
+    Log(request + " status " + std::to_string(status));
+    return {true, RequestBlockSize};
+}
+
+std::vector<uint8_t> Camera::Read(uint32_t length) {
+    std::vector<uint8_t> delivered = std::move(queued_);
+    queued_.clear();
+    if (delivered.size() > length) delivered.resize(length);
+    Log("read " + std::to_string(length) + " delivered " + std::to_string(delivered.size()));
+    return delivered;
+}
+
+// Counts the busy answers of one kind of request; false once the request may complete.
+bool Camera::StillBusy(uint32_t code) {
+    unsigned& answered = code == vindel::IoctlPictureInfo       ? busyInfo_
+                         : code == vindel::IoctlPictureTransfer ? busyTransfer_
+                                                                : busyTake_;
+    if (answered < settings_.busy) {
+        ++answered;
+        return true;
+    }
+    answered = 0;
+    return false;
+}
+
+uint8_t Camera::PictureInfo(uint8_t index, std::span<uint8_t> buffer) {
+    if (settings_.refuse) return *settings_.refuse;
+    std::vector<StoredPicture> pictures = store_.List();
+    if (index >= pictures.size()) return vindel::StatusNoPicture;
+    // Sizes beyond 32 bits saturate: such a picture is refused by any client anyway.
+    uint64_t size = std::min<uint64_t>(pictures[index].size, std::numeric_limits<uint32_t>::max());
+    PutLittleEndian32(&buffer[1], static_cast<uint32_t>(size));
+    return vindel::StatusDone;
+}
+
+uint8_t Camera::PictureTransfer(uint8_t index) {
+    if (settings_.refuse) return *settings_.refuse;
+    std::vector<StoredPicture> pictures = store_.List();
+    if (index >= pictures.size()) return vindel::StatusNoPicture;
+    uint64_t limit = std::min(MaxReadLength, settings_.shortRead.value_or(MaxReadLength));
+    std::optional<std::vector<uint8_t>> bytes = ReadFilePrefix(pictures[index].path, limit);
+    if (!bytes) return vindel::StatusNoPicture;
+    queued_ = std::move(*bytes);
+    return vindel::StatusDone;
+}
+
+uint8_t Camera::TakePicture(uint8_t argument) {
+    if (argument != 1) return StatusRefused;
+    if (store_.List().size() >= settings_.capacity) return vindel::StatusNoPicture;
+    std::optional<std::vector<uint8_t>> scene = scenes_ ? scenes_() : std::nullopt;
+    if (!scene) return StatusRefused;
+    std::string error;
+    if (!store_.Add(*scene, &error)) {
+        std::fprintf(stderr, "torv-camera: %s\n", error.c_str());
+        return StatusRefused;
+    }
+    return vindel::StatusDone;
+}
+
+void Camera::Log(const std::string& line) {
+    if (log_ == nullptr) return;
+    std::fprintf(log_, "%s\n", line.c_str());
+    std::fflush(log_);
+}
+
+}  // namespace torv::emulator

@@ -1,0 +1,71 @@
+// What the camera answers: the control requests of its driver and the reads of its
+// data pipe, over the picture store.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "PictureStore.h"
+
+namespace torv::emulator {
+
+// Largest read the data pipe serves in one request.
+constexpr uint32_t MaxReadLength = 16u << 20;
+
+// Status values beyond the driver's 0 (done), 1 (busy) and 2 (no such picture /
+// memory full): anything else is a refusal.
+constexpr uint8_t StatusRefused = 3;
+
+struct CameraSettings {
+    unsigned busy = 0;                    // busy answers before each request completes
+    std::optional<uint8_t> refuse;        // status for every info and transfer request
+    bool failRequests = false;            // every control call fails
+    std::optional<uint32_t> shortRead;    // most bytes the pipe delivers of a transfer
+    unsigned capacity = 127;              // take-picture refuses from this many pictures on
+};
+
+struct ControlResult {
+    bool succeeded = false;
+    uint32_t bytesReturned = 0;
+};
+
+// Makes the compressed picture of the next shot; empty when none can be made (the
+// reason is reported by the source itself).
+using SceneSource = std::function<std::optional<std::vector<uint8_t>>()>;
+
+class Camera {
+public:
+    // log, when given, receives one line per request.
+    Camera(PictureStore store, CameraSettings settings, SceneSource scenes, std::FILE* log);
+
+    // One control request. buffer holds the request's input followed by zeros up to
+    // the output length (it is as long as the longer of the two); the reply is written
+    // over it in place.
+    ControlResult Control(uint32_t code, std::span<uint8_t> buffer, uint32_t inputLength,
+                          uint32_t outputLength);
+
+    // One read of the data pipe: the queued transfer, at most length bytes of it,
+    // after which nothing is queued.
+    std::vector<uint8_t> Read(uint32_t length);
+
+private:
+    uint8_t PictureInfo(uint8_t index, std::span<uint8_t> buffer);
+    uint8_t PictureTransfer(uint8_t index);
+    uint8_t TakePicture(uint8_t argument);
+    bool StillBusy(uint32_t code);
+    void Log(const std::string& line);
+
+    PictureStore store_;
+    CameraSettings settings_;
+    SceneSource scenes_;
+    std::FILE* log_;
+    std::vector<uint8_t> queued_;
+    unsigned busyInfo_ = 0, busyTransfer_ = 0, busyTake_ = 0;
+};
+
+}  // namespace torv::emulator

@@ -1,0 +1,116 @@
+#include "Connection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace torv::emulator {
+namespace {
+
+constexpr std::string_view Magic = "TRV1";
+constexpr uint32_t MaxNameLength = 255;
+constexpr uint32_t MaxControlLength = 4096;
+constexpr uint32_t StatusOpened = 0;
+constexpr uint32_t StatusUnknownEndpoint = 2;
+
+uint32_t LittleEndian32(const uint8_t* at) {
+    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+void Append32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace
+
+void Connection::Receive(std::span<const uint8_t> bytes) {
+    input_.insert(input_.end(), bytes.begin(), bytes.end());
+    Process();
+}
+
+void Connection::Process() {
+    if (!Pending().empty()) return;
+    switch (state_) {
+        case State::Opening: HandleOpen(); break;
+        case State::ControlDevice: HandleControl(); break;
+        case State::DataPipe: HandleRead(); break;
+        case State::Refused:
+        case State::Broken: break;
+    }
+}
+
+std::span<const uint8_t> Connection::Pending() const {
+    return std::span<const uint8_t>(output_).subspan(sent_);
+}
+
+void Connection::Sent(size_t count) {
+    sent_ += count;
+    if (sent_ < output_.size()) return;
+    output_.clear();
+    sent_ = 0;
+    Process();
+}
+
+bool Connection::WantsInput() const {
+    return Pending().empty() && !Finished();
+}
+
+bool Connection::Finished() const {
+    return state_ == State::Broken || (state_ == State::Refused && Pending().empty());
+}
+
+void Connection::HandleOpen() {
+    // A wrong magic is known before the rest arrives; no point waiting for it.
+    size_t prefix = std::min(input_.size(), Magic.size());
+    if (std::memcmp(input_.data(), Magic.data(), prefix) != 0) {
+        state_ = State::Broken;
+        return;
+    }
+    if (input_.size() < 8) return;
+    uint32_t nameLength = LittleEndian32(&input_[4]);
+    if (nameLength > MaxNameLength) {
+        state_ = State::Broken;
+        return;
+    }
+    if (input_.size() < 8 + nameLength) return;
+    std::string_view name(reinterpret_cast<const char*>(&input_[8]), nameLength);
+    input_.erase(input_.begin(), input_.begin() + 8 + nameLength);
+    state_ = name.empty() ? State::ControlDevice : name == "PIPE00" ? State::DataPipe : State::Refused;
+    Append32(output_, state_ == State::Refused ? StatusUnknownEndpoint : StatusOpened);
+    }
+
+void Connection::HandleControl() {
+    if (input_.size() < 12) return;
+    uint32_t code = LittleEndian32(&input_[0]);
+    uint32_t inputLength = LittleEndian32(&input_[4]);
+    uint32_t outputLength = LittleEndian32(&input_[8]);
+    if (inputLength > MaxControlLength || outputLength > MaxControlLength) {
+        state_ = State::Broken;
+        return;
+    }
+    if (input_.size() < 12 + inputLength) return;
+    // Input and output share one buffer, so bytes the camera does not write go back
+    // to the client as it sent them.
+    std::vector<uint8_t> buffer(std::max(inputLength, outputLength), 0);
+    std::copy_n(input_.begin() + 12, inputLength, buffer.begin());
+    input_.erase(input_.begin(), input_.begin() + 12 + inputLength);
+    ControlResult result = camera_->Control(code, buffer, inputLength, outputLength);
+    Append32(output_, result.succeeded ? 1 : 0);
+    Append32(output_, result.bytesReturned);
+    output_.insert(output_.end(), buffer.begin(), buffer.begin() + outputLength);
+    }
+
+void Connection::HandleRead() {
+    if (input_.size() < 4) return;
+    uint32_t length = LittleEndian32(&input_[0]);
+    if (length > MaxReadLength) {
+        state_ = State::Broken;
+        return;
+    }
+    input_.erase(input_.begin(), input_.begin() + 4);
+    std::vector<uint8_t> delivered = camera_->Read(length);
+    Append32(output_, static_cast<uint32_t>(delivered.size()));
+    output_.insert(output_.end(), delivered.begin(), delivered.end());
+    }
+
+}  // namespace torv::emulator

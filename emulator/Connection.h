@@ -1,0 +1,54 @@
+// One client connection of the driver socket: the wire framing of its requests and
+// replies. A connection is one open handle: first the open message naming the
+// endpoint, then control requests (control device) or reads (data pipe).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "Camera.h"
+
+namespace torv::emulator {
+
+class Connection {
+public:
+    explicit Connection(Camera& camera) : camera_(&camera) {}
+
+    // Takes bytes received from the client.
+    void Receive(std::span<const uint8_t> bytes);
+
+    // Answers the next complete request when no reply is waiting to be sent, so a
+    // client that does not read its replies cannot make the server hold more than one.
+    void Process();
+
+    // Reply bytes waiting to be sent; Sent drops the first count of them.
+    std::span<const uint8_t> Pending() const;
+    void Sent(size_t count);
+
+    // More input is wanted only while no reply waits, that is while no complete
+    // request is buffered: the input then never grows beyond one request and one
+    // receive.
+    bool WantsInput() const;
+    // The connection is to be closed: at once after a malformed message, or once its
+    // last reply has been sent after a refused open.
+    bool Finished() const;
+
+private:
+    enum class State { Opening, ControlDevice, DataPipe, Refused, Broken };
+
+    // Each answers the request at the start of the input once it is complete, or marks
+    // the connection broken as soon as the request breaks the protocol.
+    void HandleOpen();
+    void HandleControl();
+    void HandleRead();
+
+    Camera* camera_;
+    State state_ = State::Opening;
+    std::vector<uint8_t> input_;
+    std::vector<uint8_t> output_;
+    size_t sent_ = 0;
+};
+
+}  // namespace torv::emulator

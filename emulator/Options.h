@@ -1,0 +1,29 @@
+// The command line of torv-camera.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Camera.h"
+
+namespace torv::emulator {
+
+struct EmulatorOptions {
+    std::string name = "camera0";
+    std::optional<std::filesystem::path> store;
+    std::optional<std::filesystem::path> scene;
+    std::optional<std::filesystem::path> log;
+    CameraSettings camera;
+    bool help = false;
+    bool version = false;
+};
+
+// Empty, with *error set, when the command line is not understood.
+std::optional<EmulatorOptions> ParseOptions(const std::vector<std::string>& arguments,
+                                            std::string* error);
+
+const char* HelpText();
+
+}  // namespace torv::emulator

@@ -1,0 +1,88 @@
+#include "PictureStore.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "AtomicFile.h"
+
+namespace torv::emulator {
+namespace {
+
+constexpr std::string_view PictureEnding = ".torv";
+
+bool IsHidden(const std::string& name) { return name.empty() || name.front() == '.'; }
+
+std::vector<std::string> VisibleNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (!IsHidden(name)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Counts a run of decimal digits up by one in place; false when all of them are nines.
+bool Increment(std::string& digits) {
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return true;
+        }
+        *it = '0';
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<StoredPicture> PictureStore::List() const {
+    std::vector<StoredPicture> pictures;
+    for (const std::string& name : VisibleNames(folder_)) {
+        std::error_code error;
+        std::filesystem::path path = folder_ / name;
+        if (!std::filesystem::is_regular_file(path, error)) continue;
+        uint64_t size = std::filesystem::file_size(path, error);
+        if (!error) pictures.push_back({path, size});
+    }
+    return pictures;
+}
+
+std::optional<std::string> PictureStore::Add(const std::vector<uint8_t>& bytes,
+                                             std::string* error) const {
+    std::string name = NextPictureName(VisibleNames(folder_));
+    if (!WriteFileAtomically(folder_ / name, {bytes}, error)) return std::nullopt;
+    return name;
+}
+
+std::string NextPictureName(const std::vector<std::string>& names) {
+    if (names.empty()) return "000001" + std::string(PictureEnding);
+    const std::string& last = *std::max_element(names.begin(), names.end());
+    if (last.ends_with(PictureEnding)) {
+        size_t end = last.size() - PictureEnding.size();
+        size_t begin = end;
+        while (begin > 0 && last[begin - 1] >= '0' && last[begin - 1] <= '9') --begin;
+        std::string digits = last.substr(begin, end - begin);
+        if (!digits.empty() && Increment(digits))
+            return last.substr(0, begin) + digits + std::string(PictureEnding);
+    }
+    return last + "-000001" + std::string(PictureEnding);
+}
+
+std::optional<std::vector<uint8_t>> ReadFilePrefix(const std::filesystem::path& path,
+                                                   uint64_t limit) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::error_code error;
+    uint64_t size = std::filesystem::file_size(path, error);
+    if (error) return std::nullopt;
+    std::vector<uint8_t> bytes(std::min(size, limit));
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace torv::emulator
