@@ -1,0 +1,103 @@
+#include "Encoder.h"
+
+#include <array>
+
+#include "BlockFitting.h"
+#include "ColourPlanes.h"
+#include "FrameScaling.h"
+#include "StreamWriter.h"
+
+namespace torv {
+namespace {
+
+constexpr int MacroblockColumns = FrameWidth / 16;
+constexpr int MacroblockCount = MacroblockColumns * (FrameHeight / 16);
+constexpr int BlocksPerMacroblock = 6;
+
+// From finest to coarsest; the last one fits any picture (DC terms only).
+constexpr FitSettings Coarseness[] = {
+    {0.5f, 0.0f, false},  {0.6f, 40.0f, false},  {0.8f, 150.0f, false},
+    {1.0f, 400.0f, false}, {1.5f, 1200.0f, false}, {2.5f, 4000.0f, false},
+    {0.5f, 0.0f, true},
+};
+
+struct Multipliers {
+    vindel::CoefficientBlock luma{};
+    vindel::CoefficientBlock chroma{};
+};
+
+// The decoder's own dequantisation tables, so that encoder and decoder cannot drift.
+const Multipliers& DecoderMultipliers() {
+    static const Multipliers multipliers = [] {
+        vindel::DecoderContext context;
+        context.width = FrameWidth;
+        context.height = FrameHeight;
+        vindel::SetUpDecoder(context);
+        return Multipliers{context.lumaQuant, context.chromaQuant};
+    }();
+    return multipliers;
+}
+
+// Samples of block b of macroblock m in the decoder's order: macroblocks of a row from
+// the right, the right-hand Y blocks first, each block row from its right-hand end.
+TargetSamples GatherBlock(const ColourPlanes& planes, int macroblock, int block) {
+    const int row = macroblock / MacroblockColumns;
+    const int column = MacroblockColumns - 1 - macroblock % MacroblockColumns;
+    const std::vector<float>* plane = &planes.luma;
+    int width = FrameWidth, top = 16 * row, left = 16 * column;
+    if (block < 4) {
+        top += (block & 1) * 8;
+        left += block < 2 ? 8 : 0;
+    } else {
+        plane = block == 4 ? &planes.blueDifference : &planes.redDifference;
+        width = FrameWidth / 2, top = 8 * row, left = 8 * column;
+    }
+    TargetSamples samples;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) samples[8 * y + x] = (*plane)[(top + y) * width + left + 7 - x];
+    return samples;
+}
+
+std::vector<uint8_t> EncodeBlocks(const std::vector<TargetSamples>& targets,
+                                  const FitSettings& settings) {
+    const Multipliers& multipliers = DecoderMultipliers();
+    const BlockFitter lumaFitter(multipliers.luma), chromaFitter(multipliers.chroma);
+    StreamWriter writer;
+    DecodedSamples previous{};
+    for (int n = 0; n < static_cast<int>(targets.size()); ++n) {
+        const int block = n % BlocksPerMacroblock;
+        if (block == 0) writer.BeginMacroblock();
+        const TargetSamples& target = targets[n];
+        const FittedBlock fit = (block < 4 ? lumaFitter : chromaFitter).Fit(target, settings);
+        const BlockCode code = EncodeBlockCode(fit.levels);
+        // Repeating the block before costs no code at all; take it whenever it is as
+        // close to the target as the block's own code.
+        if (n > 0 && SquaredError(target, previous) <=
+                         fit.squaredError + settings.bytePrice * code.bytes.size()) {
+            writer.RepeatedBlock();
+            continue;
+        }
+        writer.CodedBlock(code);
+        previous = fit.decoded;
+    }
+    return writer.Finish();
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePicture(const Picture& picture) {
+    if (picture.width <= 0 || picture.height <= 0) return {};
+    const ColourPlanes planes = SplitIntoPlanes(ScaleToFrame(picture));
+    std::vector<TargetSamples> targets;
+    targets.reserve(MacroblockCount * BlocksPerMacroblock);
+    for (int m = 0; m < MacroblockCount; ++m)
+        for (int b = 0; b < BlocksPerMacroblock; ++b) targets.push_back(GatherBlock(planes, m, b));
+    std::vector<uint8_t> stream;
+    for (const FitSettings& settings : Coarseness) {
+        stream = EncodeBlocks(targets, settings);
+        if (stream.size() <= MaxStreamSize) break;
+    }
+    return stream;
+}
+
+}  // namespace torv

@@ -1,0 +1,21 @@
+// Encoding pictures into the camera's compressed format, as the camera itself sends
+// them, so that the decoder and the camera emulator have real streams to work on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Picture.h"
+
+namespace torv {
+
+// The largest stream the camera sends for one picture.
+constexpr size_t MaxStreamSize = 307200;
+
+// Crops the picture to 4:3 around its centre, scales it to 640 x 480 (ScaleToFrame in
+// FrameScaling.h) and encodes it; the stream is at most MaxStreamSize bytes, coarser
+// where the picture would not fit otherwise. An empty picture gives an empty stream.
+std::vector<uint8_t> EncodePicture(const Picture& picture);
+
+}  // namespace torv

@@ -1,0 +1,152 @@
+// The byte rules of an encoded stream, checked by an independent reading of it, and
+// what the decoder makes of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "Decoder.h"
+#include "Encoder.h"
+
+namespace torv {
+namespace {
+
+struct Layout {
+    int startMarkers = 0, endMarkers = 0, escapes = 0;
+    int macroblocks = 0, codedBlocks = 0, repeatedBlocks = 0;
+    int longestZeroRun = 0, longestBlockCode = 0;
+    bool endsWithEndMarker = false;
+    std::vector<std::string> faults;
+};
+
+// Walks the stream as marker + payload units: a start marker owns three data bytes, a
+// macroblock marker one, a block marker its code bytes, a repeated block none.
+Layout ReadLayout(const std::vector<uint8_t>& stream) {
+    Layout layout;
+    size_t k = 0;
+    auto fault = [&](const std::string& what) { layout.faults.push_back(what + " at " + std::to_string(k)); };
+    if (stream.empty() || stream[0] != 0) fault("no leading zero run");
+    while (k < stream.size()) {
+        int run = 0;
+        while (k < stream.size() && stream[k] == 0) ++k, ++run;
+        if (run == 0) fault("data byte outside any marker's payload");
+        layout.longestZeroRun = std::max(layout.longestZeroRun, run);
+        if (k == stream.size()) {
+            fault("zero run at the end");
+            break;
+        }
+        const uint8_t marker = stream[k++];
+        size_t payload = 0;
+        while (k + payload < stream.size() && stream[k + payload] != 0) ++payload;
+        if (marker < 64) {
+            if (layout.startMarkers++ == 0) {
+                if (payload != 3) fault("start marker without three data bytes");
+            } else {
+                ++layout.endMarkers;
+                layout.endsWithEndMarker = k + payload == stream.size() && payload == 0;
+            }
+        } else if (marker == 96) {
+            ++layout.escapes;
+        } else if (marker < 128) {
+            ++layout.macroblocks;
+            if (payload != 1) fault("macroblock marker without exactly one data byte");
+        } else if (marker < 192) {
+            ++layout.codedBlocks;
+            layout.longestBlockCode = std::max(layout.longestBlockCode, static_cast<int>(payload));
+        } else {
+            ++layout.repeatedBlocks;
+            if (payload != 0) fault("repeated block with code bytes");
+        }
+        k += payload;
+    }
+    return layout;
+}
+
+Picture Uniform(int width, int height, uint8_t blue, uint8_t green, uint8_t red) {
+    Picture picture(width, height);
+    for (size_t i = 0; i < picture.bytes.size(); i += 3)
+        picture.bytes[i] = blue, picture.bytes[i + 1] = green, picture.bytes[i + 2] = red;
+    return picture;
+}
+
+Picture Noise(int width, int height, unsigned seed) {
+    Picture picture(width, height);
+    std::mt19937 random(seed);
+    for (auto& byte : picture.bytes) byte = static_cast<uint8_t>(random());
+    return picture;
+}
+
+Picture Gradient(int width, int height) {
+    Picture picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = picture.row(y) + 3 * x;
+            pixel[0] = static_cast<uint8_t>(x * 255 / width);
+            pixel[1] = static_cast<uint8_t>(y * 255 / height);
+            pixel[2] = static_cast<uint8_t>((x + y) % 256);
+        }
+    return picture;
+}
+
+struct PictureCase {
+    const char* name;
+    Picture picture;
+};
+
+class EncodedStream : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(EncodedStream, FollowsTheByteRules) {
+    const std::vector<uint8_t> stream = EncodePicture(GetParam().picture);
+    const Layout layout = ReadLayout(stream);
+    EXPECT_TRUE(layout.faults.empty()) << layout.faults.front();
+    EXPECT_EQ(layout.startMarkers, 2);  // the start and the end marker
+    EXPECT_EQ(layout.endMarkers, 1);
+    EXPECT_TRUE(layout.endsWithEndMarker);
+    EXPECT_EQ(layout.escapes, 0);
+    EXPECT_EQ(layout.macroblocks, 1200);
+    EXPECT_EQ(layout.codedBlocks + layout.repeatedBlocks, 7200);
+    EXPECT_LE(layout.longestBlockCode, 127);
+    EXPECT_GE(layout.longestZeroRun, 2);  // the runs vary
+    EXPECT_LE(stream.size(), MaxStreamSize);
+
+    std::vector<uint8_t> output(vindel::DecodedPictureSize);
+    EXPECT_EQ(vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
+                                    output.data()),
+              1);
+}
+
+// Noise at full resolution needs far more than the size cap at the finest setting.
+INSTANTIATE_TEST_SUITE_P(Pictures, EncodedStream,
+                         testing::Values(PictureCase{"Gradient", Gradient(800, 600)},
+                                         PictureCase{"Noise", Noise(640, 480, 3)},
+                                         PictureCase{"Black", Uniform(64, 48, 0, 0, 0)}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(EncodedStream, EmptyPictureGivesEmptyStream) {
+    EXPECT_TRUE(EncodePicture(Picture()).empty());
+}
+
+// Uniform pictures come back as nearly the same colour, and every Y block after the
+// first of its macroblock is a repeat (the others follow a block of another plane).
+TEST(EncodedStream, UniformColoursSurviveTheRoundTrip) {
+    const uint8_t colours[][3] = {{0, 0, 0},     {255, 255, 255}, {128, 128, 128}, {255, 0, 0},
+                                  {0, 255, 0},   {0, 0, 255},     {30, 200, 90},   {250, 251, 3}};
+    std::vector<uint8_t> output(vindel::DecodedPictureSize);
+    for (const auto& colour : colours) {
+        SCOPED_TRACE(testing::Message() << int(colour[0]) << "," << int(colour[1]) << ","
+                                        << int(colour[2]));
+        const std::vector<uint8_t> stream =
+            EncodePicture(Uniform(17, 13, colour[0], colour[1], colour[2]));
+        ASSERT_EQ(vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
+                                        output.data()),
+                  1);
+        int worst = 0;
+        for (size_t i = 0; i < output.size(); ++i)
+            worst = std::max(worst, std::abs(output[i] - colour[i % 3]));
+        EXPECT_LE(worst, 4);
+        EXPECT_GE(ReadLayout(stream).repeatedBlocks, 3600);
+    }
+}
+
+}  // namespace
+}  // namespace torv
