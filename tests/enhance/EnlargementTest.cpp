@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Enhance.h"
+#include "ReferenceFilter.h"
+
+namespace torv {
+namespace {
+
+Picture GreyRows(std::initializer_list<std::vector<uint8_t>> rows) {
+    Picture picture(static_cast<int>(rows.begin()->size()), static_cast<int>(rows.size()));
+    int y = 0;
+    for (const std::vector<uint8_t>& row : rows) {
+        for (size_t x = 0; x < row.size(); ++x) std::fill_n(picture.row(y) + 3 * x, 3, row[x]);
+        ++y;
+    }
+    return picture;
+}
+
+Picture Uniform(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
+    Picture picture(width, height);
+    for (size_t i = 0; i < picture.bytes.size(); i += 3)
+        picture.bytes[i] = b, picture.bytes[i + 1] = g, picture.bytes[i + 2] = r;
+    return picture;
+}
+
+Picture Random(std::mt19937& random, int width, int height, int levels) {
+    Picture picture(width, height);
+    for (uint8_t& byte : picture.bytes) byte = static_cast<uint8_t>(random() % levels * (255 / (levels - 1)));
+    return picture;
+}
+
+TEST(EnlargementTest, InterpolatesTheDocumentedTwoByTwoPicture) {
+    Picture picture = GreyRows({{0, 80}, {160, 240}});
+    DoubleAndInterpolate(picture);
+    EXPECT_EQ(picture, GreyRows({{0, 0, 80, 80}, {0, 120, 126, 80}, {160, 170, 240, 240},
+                                 {160, 160, 240, 240}}));
+}
+
+TEST(EnlargementTest, KeepsTheOriginalPixelsAtEvenPlacesBeforeTheFilter) {
+    std::mt19937 random(3);
+    const Picture original = Random(random, 9, 6, 256);
+    Picture enlarged = original;
+    DoubleAndInterpolate(enlarged);
+    for (int y = 0; y < original.height; ++y)
+        for (int x = 0; x < original.width; ++x)
+            EXPECT_TRUE(std::equal(original.row(y) + 3 * x, original.row(y) + 3 * x + 3,
+                                   enlarged.row(2 * y) + 6 * x));
+}
+
+TEST(EnlargementTest, DoublesEverySizeAndKeepsUniformPicturesUniform) {
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 1}, {1, 2}, {3, 1}, {1, 3}, {5, 4}, {640, 480}};
+    for (auto [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        Picture picture = Uniform(width, height, 12, 200, 77);
+        EnlargePseudoSxga(picture);
+        EXPECT_EQ(picture, Uniform(2 * width, 2 * height, 12, 200, 77));
+    }
+    Picture empty;
+    EnlargePseudoSxga(empty);
+    EXPECT_EQ(empty, Picture());
+}
+
+TEST(EnlargementTest, StretchesByRepeatingOrDroppingPixels) {
+    const struct {
+        Picture from;
+        int width, height;
+        Picture to;
+    } cases[] = {
+        {GreyRows({{1, 2, 3}}), 5, 1, GreyRows({{1, 1, 2, 2, 3}})},
+        {GreyRows({{1, 2, 3, 4}}), 3, 1, GreyRows({{1, 2, 3}})},
+        {GreyRows({{1}, {2}}), 2, 3, GreyRows({{1, 1}, {1, 1}, {2, 2}})},
+        {GreyRows({{1, 2}, {3, 4}}), 4, 4, GreyRows({{1, 1, 2, 2}, {1, 1, 2, 2}, {3, 3, 4, 4}, {3, 3, 4, 4}})},
+    };
+    for (const auto& [from, width, height, to] : cases) {
+        Picture picture = from;
+        StretchPicture(picture, width, height);
+        EXPECT_EQ(picture, to);
+    }
+}
+
+TEST(EnlargementTest, FilterRemovesALoneOutlierAndKeepsStraightEdges) {
+    Picture speck = Uniform(7, 7, 90, 90, 90);
+    const Picture flat = speck;
+    std::fill_n(speck.row(3) + 9, 3, 250);
+    FilterNeighbours(speck);
+    EXPECT_EQ(speck, flat);
+
+    for (const Picture& edge : {GreyRows({{10, 10, 200, 200}, {10, 10, 200, 200}, {10, 10, 200, 200}}),
+                                GreyRows({{10, 10, 10}, {10, 10, 10}, {200, 200, 200}, {200, 200, 200}})}) {
+        Picture filtered = edge;
+        FilterNeighbours(filtered);
+        EXPECT_EQ(filtered, edge);
+    }
+}
+
+TEST(EnlargementTest, FastFilterMatchesThePlainOneOnRandomPictures) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 400; ++round) {
+        // Few levels make ties and equal neighbours common; many make every case rare.
+        const int levels = round % 2 == 0 ? 3 : 256;
+        Picture picture = Random(random, 1 + random() % 17, 1 + random() % 13, levels);
+        if (round % 4 == 1) DoubleAndInterpolate(picture);
+        Picture expected = picture;
+        test::FilterNeighboursPlainly(expected);
+        FilterNeighbours(picture);
+        ASSERT_EQ(picture, expected) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace torv
