@@ -9,6 +9,7 @@
 #include "Decoder.h"
 #include "RuntimeDirectory.h"
 #include "SubstituteDriver.h"
+#include "TestStreams.h"
 
 extern "C" int32_t USB_DLL(int32_t code);
 
@@ -17,16 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// A complete picture in which every block carries one DC value.
-std::vector<uint8_t> UniformStream(uint8_t dc) {
-    std::vector<uint8_t> stream = {0, 1, 7, 7, 7};
-    for (int macroblock = 0; macroblock < 1200; ++macroblock) {
-        stream.insert(stream.end(), {0, 64, 9});
-        for (int block = 0; block < 6; ++block) stream.insert(stream.end(), {0, 160, dc});
-    }
-    stream.insert(stream.end(), {0, 0, 1});
-    return stream;
-}
+using torv::testing::UniformStream;
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

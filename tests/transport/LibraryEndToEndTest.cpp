@@ -1,0 +1,115 @@
+// libVindel.so, loaded by file name as the programs load it, against a real
+// torv-camera process.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "CameraLibrary.h"
+#include "Decoder.h"
+#include "EmulatorProcess.h"
+#include "TestStreams.h"
+
+namespace {
+
+using torv::CameraLibrary;
+using torv::testing::EmulatorProcess;
+using torv::testing::UniformStream;
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> Lines(const std::filesystem::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class LibraryEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        library = CameraLibrary::Load();
+        ASSERT_TRUE(library) << "libVindel.so did not load";
+    }
+    void StorePictures(std::initializer_list<uint8_t> levels) {
+        int number = 0;
+        for (uint8_t level : levels) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%03d.torv", number++);
+            WriteFile(camera.StoreDir() / name, UniformStream(level));
+        }
+    }
+    EmulatorProcess camera;
+    std::unique_ptr<CameraLibrary> library;
+};
+
+TEST_F(LibraryEndToEndTest, NoCameraRegistered) {
+    EXPECT_EQ(library->Send(0), 0);
+    EXPECT_EQ(library->Send(1), -1);
+    EXPECT_EQ(library->Send(2), 0);
+    EXPECT_EQ(library->Send(11), 0);
+}
+
+TEST_F(LibraryEndToEndTest, CommandsReachTheCamera) {
+    StorePictures({0x85, 0x9A, 0xA0});
+    const auto scene = camera.RuntimeDir() / "scene.torv";
+    WriteFile(scene, UniformStream(0x88));
+    ASSERT_TRUE(camera.Start({"--scene", scene.string(), "--busy", "2"}));
+    EXPECT_EQ(library->Send(0), 1);
+    EXPECT_EQ(library->Send(1), 3);
+    EXPECT_EQ(library->Send(14), 0) << "no fourth picture";
+    EXPECT_EQ(library->Send(2), 1);
+    EXPECT_EQ(library->Send(1), 4);
+
+    for (int index : {0, 3}) {
+        ASSERT_EQ(library->Send(11 + index), 1) << index;
+        std::vector<uint8_t> stream = index == 0 ? UniformStream(0x85) : UniformStream(0x88);
+        std::vector<uint8_t> decoded(vindel::DecodedPictureSize);
+        ASSERT_EQ(vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
+                                        decoded.data()),
+                  1);
+        std::vector<uint8_t> file = ReadFile(camera.RuntimeDir() / "chtemp.bmp");
+        ASSERT_EQ(file.size(), 921654u);
+        EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), file.begin() + 54)) << index;
+    }
+}
+
+TEST_F(LibraryEndToEndTest, LoadingTheLibraryDoesNotTouchTheCamera) {
+    const auto log = camera.RuntimeDir() / "requests.log";
+    ASSERT_TRUE(camera.Start({"--log", log.string()}));
+    library.reset();
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(CameraLibrary::Load());
+    EXPECT_TRUE(Lines(log).empty());
+}
+
+TEST_F(LibraryEndToEndTest, FirstCameraInNameOrderThatAnswersWins) {
+    StorePictures({0x85});
+    ASSERT_TRUE(camera.Start({"--name", "a-camera"}));
+    const std::string stale = camera.SocketPath().string();
+    camera.Kill();  // its socket stays, with nobody behind it
+    ASSERT_TRUE(camera.Start({"--name", "b-camera"}));
+    const std::string live = camera.SocketPath().string();
+    const auto otherStore = camera.RuntimeDir() / "other";
+    std::filesystem::create_directory(otherStore);
+    WriteFile(otherStore / "1.torv", UniformStream(0x90));
+    WriteFile(otherStore / "2.torv", UniformStream(0x90));
+    ASSERT_TRUE(camera.Start({"--name", "c-camera", "--store", otherStore.string()}));
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(library->Send(1), 1);
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Attempting to open " + stale + "\nFAILED to open " + stale +
+                  "\nAttempting to open " + live + "\n");
+}
+
+}  // namespace
