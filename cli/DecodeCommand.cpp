@@ -1,0 +1,92 @@
+// torv decode: a picture as the camera sends it, decoded into the bitmap file that a
+// fetch leaves for TORVTool.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "Decoder.h"
+#include "Fetch.h"
+
+namespace torv::cli {
+namespace {
+
+void PrintDecodeHelp() {
+    std::printf(
+        "Usage: torv decode IN OUT.bmp\n"
+        "Decodes IN, a picture in the camera's compressed format as it arrives from the\n"
+        "camera (at most %u bytes), into OUT.bmp: 640 x 480 pixels, 24-bit, the same file\n"
+        "that libVindel.so writes after a fetch. OUT.bmp is replaced whole or not at all;\n"
+        "nothing is written when IN is not a complete picture.\n"
+        "Exit status: 0 decoded, 1 IN unreadable or refused or OUT.bmp not written,\n"
+        "2 wrong arguments.\n",
+        vindel::MaxPictureSize);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Reads the whole file, refusing more bytes than a camera ever sends.
+bool ReadStream(const std::string& path, std::vector<uint8_t>* bytes) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        std::fprintf(stderr, "torv decode: cannot open %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    bytes->resize(vindel::MaxPictureSize + 1);
+    const size_t count = std::fread(bytes->data(), 1, bytes->size(), file.get());
+    if (std::ferror(file.get())) {
+        std::fprintf(stderr, "torv decode: cannot read %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    if (count > vindel::MaxPictureSize) {
+        std::fprintf(stderr,
+                     "torv decode: %s is larger than %u bytes, more than the camera ever "
+                     "sends for a picture\n",
+                     path.c_str(), vindel::MaxPictureSize);
+        return false;
+    }
+    bytes->resize(count);
+    return true;
+}
+
+}  // namespace
+
+int RunDecode(Arguments arguments) {
+    for (std::string_view argument : arguments)
+        if (argument == "--help" || argument == "-h") {
+            PrintDecodeHelp();
+            return 0;
+        }
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "Usage: torv decode IN OUT.bmp (see torv decode --help)\n");
+        return 2;
+    }
+    const std::string in(arguments[0]);
+    const std::string out(arguments[1]);
+    std::vector<uint8_t> stream;
+    if (!ReadStream(in, &stream)) return 1;
+    std::vector<uint8_t> pixels(vindel::DecodedPictureSize);
+    if (vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
+                              pixels.data()) == 0) {
+        std::fprintf(stderr,
+                     "torv decode: %s is not a complete picture (the decoder refused it); "
+                     "%s was not written\n",
+                     in.c_str(), out.c_str());
+        return 1;
+    }
+    std::string error;
+    if (!vindel::WriteDecodedBitmap(out, pixels.data(), &error)) {
+        std::fprintf(stderr, "torv decode: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace torv::cli
