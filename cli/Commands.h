@@ -16,5 +16,6 @@ struct Command {
 };
 
 int RunStatus(Arguments arguments);
+int RunEnhance(Arguments arguments);
 
 }  // namespace torv::cli

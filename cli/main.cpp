@@ -11,6 +11,8 @@ using torv::cli::Command;
 constexpr Command Commands[] = {
     {"status", "tell whether a camera answers and how many pictures it holds",
      torv::cli::RunStatus},
+    {"enhance", "improve a picture file: tone, saturation, pseudo-SXGA enlargement",
+     torv::cli::RunEnhance},
 };
 
 void PrintUsage(std::FILE* out) {

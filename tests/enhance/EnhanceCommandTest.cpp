@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Enhance.h"
+#include "ImageFile.h"
+
+namespace torv {
+namespace {
+
+class EnhanceCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "enhance-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory_ = pattern;
+        Picture picture(6, 4);
+        for (size_t i = 0; i < picture.bytes.size(); ++i) picture.bytes[i] = static_cast<uint8_t>(i * 29);
+        ASSERT_TRUE(WriteBmp(picture, directory_ / "in.bmp"));
+    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
+
+    // Runs torv enhance in the temporary folder; the exit status.
+    int Run(const std::string& arguments) {
+        const std::string command = "cd '" + directory_.string() + "' && '" TORV_PROGRAM
+                                    "' enhance " + arguments + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::filesystem::path directory_;
+};
+
+TEST_F(EnhanceCommandTest, WritesTheChosenFormatAndSize) {
+    const struct {
+        const char* arguments;
+        const char* output;
+        char signature;
+        int width, height;
+    } cases[] = {
+        {"in.bmp out.bmp", "out.bmp", 'B', 6, 4},
+        {"--sxga --tone --saturation in.bmp out.bmp", "out.bmp", 'B', 12, 8},
+        {"--quality 75 --sxga in.bmp out.JPG", "out.JPG", '\xff', 12, 8},
+        {"--quality=100 in.bmp out.jpeg", "out.jpeg", '\xff', 6, 4},
+    };
+    for (const auto& [arguments, output, signature, width, height] : cases) {
+        SCOPED_TRACE(arguments);
+        ASSERT_EQ(Run(arguments), 0);
+        EXPECT_EQ(std::ifstream(directory_ / output).get(), static_cast<unsigned char>(signature));
+        std::optional<Picture> written = ReadImage(directory_ / output);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->width, width);
+        EXPECT_EQ(written->height, height);
+    }
+}
+
+TEST_F(EnhanceCommandTest, AppliesTheOperationsInTheFixedOrder) {
+    ASSERT_EQ(Run("--sxga --saturation --tone in.bmp out.bmp"), 0);
+    Picture expected = *ReadImage(directory_ / "in.bmp");
+    CorrectTone(expected);
+    BoostSaturation(expected, expected);
+    EnlargePseudoSxga(expected);
+    EXPECT_EQ(ReadImage(directory_ / "out.bmp"), expected);
+}
+
+TEST_F(EnhanceCommandTest, RefusesWrongRequestsWithoutWriting) {
+    const std::pair<const char*, int> cases[] = {
+        {"--quality 0 in.bmp out.jpg", 2},   {"--quality 101 in.bmp out.jpg", 2},
+        {"--quality in.bmp out.jpg", 2},     {"--quality 80 in.bmp out.bmp", 2},
+        {"--sharpen in.bmp out.bmp", 2},     {"in.bmp", 2},
+        {"missing.bmp out.bmp", 1},          {"in.bmp no/such/folder/out.bmp", 1},
+    };
+    for (auto [arguments, status] : cases) EXPECT_EQ(Run(arguments), status) << arguments;
+    EXPECT_FALSE(std::filesystem::exists(directory_ / "out.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(directory_ / "out.bmp"));
+    EXPECT_EQ(Run("--help"), 0);
+}
+
+}  // namespace
+}  // namespace torv
