@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "DecoderContext.h"
+#include "DecoderFixture.h"
 
 namespace vindel {
 namespace {
@@ -118,18 +118,12 @@ TEST(DequantiseTest, ProductsWrapToSixteenBits) {
     EXPECT_EQ(work[3], 0);
 }
 
-class PlacementTest : public ::testing::Test {
+class PlacementTest : public DecoderFixture {
 protected:
-    void SetUp() override {
-        context.width = 640;
-        context.height = 480;
-        ASSERT_TRUE(SetUpDecoder(context));
-    }
     uint8_t At(PlaneIndex plane, int row, int column) const {
         const int stride = plane == LumaPlane ? 640 : 320;
         return context.planes[plane].pixels[row * stride + column];
     }
-    DecoderContext context;
 };
 
 TEST_F(PlacementTest, StoreClampsAndMirrorsEachRow) {

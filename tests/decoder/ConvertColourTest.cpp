@@ -4,21 +4,15 @@
 #include <array>
 #include <vector>
 
-#include "DecoderContext.h"
+#include "DecoderFixture.h"
 
 namespace vindel {
 namespace {
 
 using Pixel = std::array<uint8_t, 3>;  // blue, green, red
 
-class ConvertColourTest : public ::testing::Test {
+class ConvertColourTest : public DecoderFixture {
 protected:
-    void SetUp() override {
-        context.width = 640;
-        context.height = 480;
-        context.output = output.data();
-        ASSERT_TRUE(SetUpDecoder(context));
-    }
     void Fill(uint8_t y, uint8_t cb, uint8_t cr) {
         for (auto [plane, value] : {std::pair{LumaPlane, y}, {BlueDifferencePlane, cb},
                                     {RedDifferencePlane, cr}})
@@ -30,8 +24,6 @@ protected:
         const uint8_t* p = &output[(479 - y) * 1920 + 3 * x];
         return {p[0], p[1], p[2]};
     }
-    std::vector<uint8_t> output = std::vector<uint8_t>(640 * 480 * 3, 0xAA);
-    DecoderContext context;
 };
 
 TEST_F(ConvertColourTest, SamplesToBlueGreenRed) {

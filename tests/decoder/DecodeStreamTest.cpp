@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Decoder.h"
-#include "DecoderContext.h"
+#include "DecoderFixture.h"
 #include "StreamBuilder.h"
 
 namespace vindel {
@@ -33,22 +32,14 @@ Bytes Decoded(const Bytes& stream, int16_t* result = nullptr) {
     return output;
 }
 
-class DecodeStreamTest : public ::testing::Test {
+class DecodeStreamTest : public DecoderFixture {
 protected:
-    void SetUp() override {
-        context.width = 640;
-        context.height = 480;
-        context.output = output.data();
-        ASSERT_TRUE(SetUpDecoder(context));
-    }
     int16_t Decode(const Bytes& stream) {
         return DecodeStream(stream.data(), static_cast<int32_t>(stream.size()), context);
     }
     uint8_t Luma(int row, int column) const {
         return context.planes[LumaPlane].pixels[row * 640 + column];
     }
-    Bytes output = Bytes(DecodedPictureSize, 0xAA);
-    DecoderContext context;
 };
 
 TEST_F(DecodeStreamTest, Framing) {

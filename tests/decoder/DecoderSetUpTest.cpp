@@ -2,20 +2,12 @@
 
 #include <vector>
 
-#include "DecoderContext.h"
+#include "DecoderFixture.h"
 
 namespace vindel {
 namespace {
 
-class DecoderSetUpTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        context.width = 640;
-        context.height = 480;
-        ASSERT_TRUE(SetUpDecoder(context));
-    }
-    DecoderContext context;
-};
+using DecoderSetUpTest = DecoderFixture;
 
 TEST_F(DecoderSetUpTest, MultipliersAreHalvedBaseTimesSixteen) {
     struct Case {
