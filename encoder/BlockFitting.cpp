@@ -56,6 +56,17 @@ BlockFitter::BlockFitter(const vindel::CoefficientBlock& multipliers) : multipli
             levelBasis_[64 * i + s] = step_[i] * Cosine(u, x) * Cosine(v, y) / 4;
         }
         levelEnergy_[i] = Dot(&levelBasis_[64 * i], &levelBasis_[64 * i]);
+        for (int s = 0; s < 64; ++s) basisBySample_[64 * s + i] = levelBasis_[64 * i + s];
+    }
+}
+
+void BlockFitter::Correlate(const DecodedSamples& decoded, const TargetSamples& target,
+                            std::array<float, 64>& correlation) const {
+    correlation.fill(0);
+    for (int s = 0; s < 64; ++s) {
+        const float residual = target[s] - decoded[s];
+        const float* basis = &basisBySample_[64 * s];
+        for (int i = 0; i < 64; ++i) correlation[i] += basis[i] * residual;
     }
 }
 
@@ -82,19 +93,18 @@ FittedBlock BlockFitter::Fit(const TargetSamples& target, const FitSettings& set
     // most; the decoder's own arithmetic decides. A refused step is not proposed again
     // until some other step has been taken.
     std::bitset<128> refused;
-    std::array<float, 64> residual;
+    std::array<float, 64> correlation;
+    Correlate(fit.decoded, target, correlation);
     for (int trial = 0; trial < MaxTrials; ++trial) {
-        for (int s = 0; s < 64; ++s) residual[s] = target[s] - fit.decoded[s];
         int bestLevel = -1, bestDirection = 0;
         float bestGain = 0;
         for (int i = 0; i < levelCount; ++i) {
-            const float correlation = Dot(&levelBasis_[64 * i], residual.data());
-            const int direction = correlation > 0 ? 1 : -1;
+            const int direction = correlation[i] > 0 ? 1 : -1;
             if (refused[2 * i + (direction > 0)]) continue;
             const int next = fit.levels[i] + direction;
             if (next < MinLevel || next > MaxLevel) continue;
             const int extraBytes = fit.levels[i] == 0 ? 1 : next == 0 ? -1 : 0;
-            const float gain = 2 * std::fabs(correlation) - levelEnergy_[i] -
+            const float gain = 2 * std::fabs(correlation[i]) - levelEnergy_[i] -
                                settings.bytePrice * extraBytes;
             if (gain > bestGain) bestGain = gain, bestLevel = i, bestDirection = direction;
         }
@@ -108,6 +118,7 @@ FittedBlock BlockFitter::Fit(const TargetSamples& target, const FitSettings& set
             fit = candidate;
             fitCost = candidateCost;
             refused.reset();
+            Correlate(fit.decoded, target, correlation);
         } else {
             refused.set(2 * bestLevel + (bestDirection > 0));
         }

@@ -43,10 +43,15 @@ public:
     FittedBlock Fit(const TargetSamples& target, const FitSettings& settings) const;
 
 private:
+    // For every level, how far the residual target - decoded lies along its basis.
+    void Correlate(const DecodedSamples& decoded, const TargetSamples& target,
+                   std::array<float, 64>& correlation) const;
+
     const vindel::CoefficientBlock& multipliers_;
     // Change of each sample (entry 64i + s) when level i grows by one, in the exact
     // transform; the decoder's fixed-point result follows it to within a few units.
     std::array<float, 64 * 64> levelBasis_{};
+    std::array<float, 64 * 64> basisBySample_{};  // the same, entry 64s + i
     std::array<float, 64> levelEnergy_{};
     std::array<float, 64> step_{};
 };

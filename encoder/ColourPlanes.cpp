@@ -29,12 +29,30 @@ Matrix Inverse(const Matrix& m) {
     return inverse;
 }
 
+std::array<double, 3> Multiply(const Matrix& m, const std::array<double, 3>& v) {
+    std::array<double, 3> product{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) product[r] += m[r][c] * v[c];
+    return product;
+}
+
+// Y - 16, Cb - 128 and Cr - 128 that the decoder turns into this blue, green, red. It
+// truncates each term towards zero, which costs about half a unit per term in the
+// direction of the term's sign; the colour is moved by that much before inverting.
+std::array<double, 3> PlaneValues(const std::array<double, 3>& colour) {
+    static const Matrix toPlanes = Inverse(ToColour);
+    const std::array<double, 3> plain = Multiply(toPlanes, colour);
+    auto loss = [](double term) { return term > 0 ? 0.5 : term < 0 ? -0.5 : 0.0; };
+    const double y = loss(plain[0]), blue = loss(plain[1]), red = loss(plain[2]);
+    return Multiply(toPlanes, {colour[0] + y + blue, colour[1] + y - blue - red,
+                               colour[2] + y + red});
+}
+
 float Sample(double value) { return static_cast<float>(std::clamp(value, 16.0, 240.0)); }
 
 }  // namespace
 
 ColourPlanes SplitIntoPlanes(const Picture& frame) {
-    static const Matrix toPlanes = Inverse(ToColour);
     constexpr int ChromaWidth = FrameWidth / 2;
     ColourPlanes planes;
     planes.luma.resize(FrameWidth * FrameHeight);
@@ -43,9 +61,7 @@ ColourPlanes SplitIntoPlanes(const Picture& frame) {
         const uint8_t* pixel = frame.row(y);
         for (int x = 0; x < FrameWidth; ++x, pixel += 3) {
             const std::array<double, 3> colour = {pixel[0] * 1.0, pixel[1] * 1.0, pixel[2] * 1.0};
-            std::array<double, 3> s{};
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) s[r] += toPlanes[r][c] * colour[c];
+            const std::array<double, 3> s = PlaneValues(colour);
             planes.luma[y * FrameWidth + x] = Sample(16 + s[0]);
             const int chroma = (y / 2) * ChromaWidth + x / 2;
             blue[chroma] += s[1] / 4;

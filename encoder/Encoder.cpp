@@ -1,6 +1,7 @@
 #include "Encoder.h"
 
 #include <array>
+#include <utility>
 
 #include "BlockFitting.h"
 #include "ColourPlanes.h"
@@ -85,19 +86,28 @@ std::vector<uint8_t> EncodeBlocks(const std::vector<TargetSamples>& targets,
 
 }  // namespace
 
-std::vector<uint8_t> EncodePicture(const Picture& picture) {
+std::vector<uint8_t> EncodePicture(const Picture& picture, size_t maxBytes) {
     if (picture.width <= 0 || picture.height <= 0) return {};
     const ColourPlanes planes = SplitIntoPlanes(ScaleToFrame(picture));
     std::vector<TargetSamples> targets;
     targets.reserve(MacroblockCount * BlocksPerMacroblock);
     for (int m = 0; m < MacroblockCount; ++m)
         for (int b = 0; b < BlocksPerMacroblock; ++b) targets.push_back(GatherBlock(planes, m, b));
-    std::vector<uint8_t> stream;
-    for (const FitSettings& settings : Coarseness) {
-        stream = EncodeBlocks(targets, settings);
-        if (stream.size() <= MaxStreamSize) break;
+    // Most pictures fit at the finest setting; the others search the coarser ones by
+    // halving, sizes falling as the settings coarsen.
+    std::vector<uint8_t> stream = EncodeBlocks(targets, Coarseness[0]);
+    if (stream.size() <= maxBytes) return stream;
+    int tooFine = 0, fits = static_cast<int>(std::size(Coarseness)) - 1;
+    std::vector<uint8_t> fitting;
+    while (fits - tooFine > 1) {
+        const int middle = (tooFine + fits) / 2;
+        stream = EncodeBlocks(targets, Coarseness[middle]);
+        if (stream.size() <= maxBytes)
+            fits = middle, fitting = std::move(stream);
+        else
+            tooFine = middle;
     }
-    return stream;
+    return fitting.empty() ? EncodeBlocks(targets, Coarseness[fits]) : fitting;
 }
 
 }  // namespace torv

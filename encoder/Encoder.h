@@ -12,10 +12,12 @@ namespace torv {
 
 // The largest stream the camera sends for one picture.
 constexpr size_t MaxStreamSize = 307200;
+// Every picture fits in this many bytes, at the coarsest (DC terms only).
+constexpr size_t MinStreamLimit = 40000;
 
 // Crops the picture to 4:3 around its centre, scales it to 640 x 480 (ScaleToFrame in
-// FrameScaling.h) and encodes it; the stream is at most MaxStreamSize bytes, coarser
-// where the picture would not fit otherwise. An empty picture gives an empty stream.
-std::vector<uint8_t> EncodePicture(const Picture& picture);
+// FrameScaling.h) and encodes it in at most max(maxBytes, MinStreamLimit) bytes, as
+// finely as fits. An empty picture gives an empty stream.
+std::vector<uint8_t> EncodePicture(const Picture& picture, size_t maxBytes = MaxStreamSize);
 
 }  // namespace torv

@@ -91,12 +91,13 @@ Picture Gradient(int width, int height) {
 struct PictureCase {
     const char* name;
     Picture picture;
+    size_t maxBytes = MaxStreamSize;
 };
 
 class EncodedStream : public testing::TestWithParam<PictureCase> {};
 
 TEST_P(EncodedStream, FollowsTheByteRules) {
-    const std::vector<uint8_t> stream = EncodePicture(GetParam().picture);
+    const std::vector<uint8_t> stream = EncodePicture(GetParam().picture, GetParam().maxBytes);
     const Layout layout = ReadLayout(stream);
     EXPECT_TRUE(layout.faults.empty()) << layout.faults.front();
     EXPECT_EQ(layout.startMarkers, 2);  // the start and the end marker
@@ -107,7 +108,7 @@ TEST_P(EncodedStream, FollowsTheByteRules) {
     EXPECT_EQ(layout.codedBlocks + layout.repeatedBlocks, 7200);
     EXPECT_LE(layout.longestBlockCode, 127);
     EXPECT_GE(layout.longestZeroRun, 2);  // the runs vary
-    EXPECT_LE(stream.size(), MaxStreamSize);
+    EXPECT_LE(stream.size(), GetParam().maxBytes);
 
     std::vector<uint8_t> output(vindel::DecodedPictureSize);
     EXPECT_EQ(vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
@@ -115,11 +116,15 @@ TEST_P(EncodedStream, FollowsTheByteRules) {
               1);
 }
 
-// Noise at full resolution needs far more than the size cap at the finest setting.
-INSTANTIATE_TEST_SUITE_P(Pictures, EncodedStream,
-                         testing::Values(PictureCase{"Gradient", Gradient(800, 600)},
-                                         PictureCase{"Noise", Noise(640, 480, 3)},
-                                         PictureCase{"Black", Uniform(64, 48, 0, 0, 0)}),
+// Noise at full resolution needs most of the camera's limit at the finest setting and
+// far more than the smaller limits.
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, EncodedStream,
+    testing::Values(PictureCase{"Gradient", Gradient(800, 600)},
+                    PictureCase{"Noise", Noise(640, 480, 3)},
+                    PictureCase{"NoiseInAThirdOfTheLimit", Noise(640, 480, 4), 100000},
+                    PictureCase{"NoiseInTheSmallestLimit", Noise(640, 480, 5), MinStreamLimit},
+                    PictureCase{"Black", Uniform(64, 48, 0, 0, 0)}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(EncodedStream, EmptyPictureGivesEmptyStream) {
