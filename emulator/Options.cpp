@@ -40,6 +40,7 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
         {"--name", Text(&EmulatorOptions::name)},
         {"--store", Text(&EmulatorOptions::store)},
         {"--scene", Text(&EmulatorOptions::scene)},
+        {"--scenes", Text(&EmulatorOptions::scenes)},
         {"--log", Text(&EmulatorOptions::log)},
         {"--capacity", Number(0, 1u << 20, [](CameraSettings& c, unsigned long n) { c.capacity = n; })},
         {"--busy", Number(0, 1u << 30, [](CameraSettings& c, unsigned long n) { c.busy = n; })},
@@ -68,6 +69,13 @@ std::optional<EmulatorOptions> ParseOptions(const std::vector<std::string>& argu
             options.version = true;
         } else if (!value && option == "--fail-requests") {
             options.camera.failRequests = true;
+        } else if (!value && option == "--import") {
+            while (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--"))
+                options.imports.emplace_back(arguments[++i]);
+            if (options.imports.empty()) {
+                *error = "--import needs at least one image";
+                return std::nullopt;
+            }
         } else if (auto setter = ValueOptions().find(option); setter != ValueOptions().end()) {
             if (!value && i + 1 < arguments.size()) value = arguments[++i];
             if (!value) {
@@ -82,6 +90,10 @@ std::optional<EmulatorOptions> ParseOptions(const std::vector<std::string>& argu
             *error = "unknown option " + arguments[i];
             return std::nullopt;
         }
+    }
+    if (options.scene && options.scenes) {
+        *error = "--scene and --scenes exclude each other";
+        return std::nullopt;
     }
     return options;
 }
@@ -102,11 +114,21 @@ Picture memory:
                      size are served as they are.
   --capacity N       take-picture answers 2 (memory full) once the store holds N or more
                      pictures (default 127)
-  --scene FILE       take-picture stores a copy of this compressed picture. A new
-                     picture's name counts up the digits before ".torv" at the end of the
-                     last name by one, keeping their width ("000001.torv" in an empty
-                     store); when there are none, or they are all nines, the last name
-                     followed by "-000001.torv"; so it sorts after every existing one.
+  --import IMAGE...  encode each image (BMP, PPM, PNG or JPEG; cropped to 4:3 and
+                     scaled to 640 x 480) into the store as a new picture, then exit
+                     without serving: 0 when every image was stored, 1 otherwise
+
+New pictures (take-picture, --import) are named so that they sort after every
+existing one: the digits before ".torv" at the end of the last name counted up by
+one, keeping their width ("000001.torv" in an empty store); when there are none, or
+they are all nines, the last name followed by "-000001.torv".
+
+What take-picture stores:
+  (default)          a generated 640 x 480 scene: a colourful gradient with the shot's
+                     number (counted from 1 in each run) and the local time of the shot
+  --scene FILE       a copy of this compressed picture, every time
+  --scenes DIR       the image files of DIR in byte order of their names, one per shot
+                     and round again, each encoded when it is taken
 
 Behaviour for tests and demonstrations:
   --name NAME        the socket's name in the registry (default camera0); refused when

@@ -14,6 +14,8 @@ struct EmulatorOptions {
     std::string name = "camera0";
     std::optional<std::filesystem::path> store;
     std::optional<std::filesystem::path> scene;
+    std::optional<std::filesystem::path> scenes;
+    std::vector<std::filesystem::path> imports;
     std::optional<std::filesystem::path> log;
     CameraSettings camera;
     bool help = false;

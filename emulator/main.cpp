@@ -8,6 +8,7 @@
 
 #include "Options.h"
 #include "Registry.h"
+#include "Scenes.h"
 #include "RuntimeDirectory.h"
 #include "Server.h"
 
@@ -40,13 +41,25 @@ std::optional<std::filesystem::path> StoreFolder(const EmulatorOptions& options,
     return folder;
 }
 
-torv::emulator::SceneSource FixedScene(const std::filesystem::path& file, std::string* error) {
-    std::optional<std::vector<uint8_t>> bytes = torv::emulator::ReadFilePrefix(file, UINT64_MAX);
-    if (!bytes) {
-        *error = file.string() + ": cannot read the scene";
-        return nullptr;
+torv::emulator::SceneSource Scenes(const EmulatorOptions& options, std::string* error) {
+    if (options.scene) return torv::emulator::FixedScene(*options.scene, error);
+    if (options.scenes) return torv::emulator::CycledScenes(*options.scenes, error);
+    return torv::emulator::GeneratedScenes();
+}
+
+// Every image that can be read goes in; the others are named on stderr.
+int Import(const torv::emulator::PictureStore& store, const EmulatorOptions& options) {
+    int result = 0;
+    for (const std::filesystem::path& image : options.imports) {
+        std::string error;
+        std::optional<std::vector<uint8_t>> stream = torv::emulator::EncodeImageFile(image, &error);
+        std::optional<std::string> name;
+        if (stream && (name = store.Add(*stream, &error)))
+            std::printf("torv-camera: stored %s as %s\n", image.c_str(), name->c_str());
+        else
+            result = Fail(error);
     }
-    return [bytes] { return bytes; };
+    return result;
 }
 
 // SIGINT and SIGTERM arrive through a descriptor the serving loop watches.
@@ -63,8 +76,9 @@ int Run(const EmulatorOptions& options) {
     std::string error;
     std::optional<std::filesystem::path> store = StoreFolder(options, &error);
     if (!store) return Fail(error);
-    torv::emulator::SceneSource scenes;
-    if (options.scene && !(scenes = FixedScene(*options.scene, &error))) return Fail(error);
+    if (!options.imports.empty()) return Import(torv::emulator::PictureStore(*store), options);
+    torv::emulator::SceneSource scenes = Scenes(options, &error);
+    if (!scenes) return Fail(error);
     std::FILE* log = nullptr;
     if (options.log && (log = std::fopen(options.log->c_str(), "a")) == nullptr)
         return Fail(options.log->string() + ": cannot open the log");

@@ -80,7 +80,7 @@ EmulatorProcess::~EmulatorProcess() {
 }
 
 ::testing::AssertionResult EmulatorProcess::Start(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = {TORV_CAMERA_PATH};
+    std::vector<std::string> command = {Program().string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     bool ownStore = false;
     for (const std::string& argument : arguments) ownStore |= argument.starts_with("--store");

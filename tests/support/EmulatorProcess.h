@@ -30,6 +30,9 @@ public:
     EmulatorProcess(const EmulatorProcess&) = delete;
     EmulatorProcess& operator=(const EmulatorProcess&) = delete;
 
+    // The torv-camera binary of this build, for tests that run it themselves.
+    static std::filesystem::path Program() { return TORV_CAMERA_PATH; }
+
     const std::filesystem::path& RuntimeDir() const { return runtime_; }
     // <runtime>/store, created empty; passed as --store unless the arguments name one.
     const std::filesystem::path& StoreDir() const { return store_; }
