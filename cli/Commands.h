@@ -17,5 +17,6 @@ struct Command {
 
 int RunStatus(Arguments arguments);
 int RunEnhance(Arguments arguments);
+int RunEncode(Arguments arguments);
 
 }  // namespace torv::cli

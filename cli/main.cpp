@@ -13,6 +13,8 @@ constexpr Command Commands[] = {
      torv::cli::RunStatus},
     {"enhance", "improve a picture file: tone, saturation, pseudo-SXGA enlargement",
      torv::cli::RunEnhance},
+    {"encode", "encode a picture file as the camera sends it (640 x 480, compressed)",
+     torv::cli::RunEncode},
 };
 
 void PrintUsage(std::FILE* out) {
