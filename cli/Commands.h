@@ -18,5 +18,8 @@ struct Command {
 int RunStatus(Arguments arguments);
 int RunEnhance(Arguments arguments);
 int RunEncode(Arguments arguments);
+int RunDecode(Arguments arguments);
+int RunSaveAll(Arguments arguments);
+int RunInterval(Arguments arguments);
 
 }  // namespace torv::cli

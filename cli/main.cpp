@@ -11,6 +11,11 @@ using torv::cli::Command;
 constexpr Command Commands[] = {
     {"status", "tell whether a camera answers and how many pictures it holds",
      torv::cli::RunStatus},
+    {"decode", "decode a picture as the camera sends it into a 640 x 480 bitmap",
+     torv::cli::RunDecode},
+    {"save-all", "save every picture in the camera into a new dated folder",
+     torv::cli::RunSaveAll},
+    {"interval", "take and save a picture every N seconds", torv::cli::RunInterval},
     {"enhance", "improve a picture file: tone, saturation, pseudo-SXGA enlargement",
      torv::cli::RunEnhance},
     {"encode", "encode a picture file as the camera sends it (640 x 480, compressed)",

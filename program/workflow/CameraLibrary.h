@@ -7,7 +7,14 @@
 
 namespace torv {
 
-class CameraLibrary {
+// What a camera job needs of the library: one command code in, one result out.
+class CameraPort {
+public:
+    virtual ~CameraPort() = default;
+    virtual int32_t Send(int32_t code) const = 0;
+};
+
+class CameraLibrary : public CameraPort {
 public:
     using Entry = int32_t (*)(int32_t);
 
@@ -15,11 +22,11 @@ public:
     // looks up USB_DLL. Empty when either step fails; the library is then released.
     static std::unique_ptr<CameraLibrary> Load();
 
-    ~CameraLibrary();
+    ~CameraLibrary() override;
     CameraLibrary(const CameraLibrary&) = delete;
     CameraLibrary& operator=(const CameraLibrary&) = delete;
 
-    int32_t Send(int32_t code) const { return entry_(code); }
+    int32_t Send(int32_t code) const override { return entry_(code); }
 
 private:
     CameraLibrary(void* handle, Entry entry) : handle_(handle), entry_(entry) {}

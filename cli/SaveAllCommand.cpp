@@ -1,0 +1,101 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "Commands.h"
+#include "SaveAll.h"
+#include "TerminalJob.h"
+
+namespace torv::cli {
+namespace {
+
+constexpr char SaveAllHelp[] =
+    "Usage: torv save-all [DIR] [--bmp] [--quality N] [--tone] [--saturation] [--sxga]\n"
+    "Copies every picture stored in the camera into a new folder\n"
+    "DIR/torv画像YYYY年MM月DD日hh時mm分ss秒/ as TORV001.jpg, TORV002.jpg, ...\n"
+    "A picture the camera cannot deliver leaves a gap in the numbering.\n\n"
+    "  DIR            base directory (default: the current directory)\n"
+    "  --bmp          save 24-bit BMP files instead of JPEG\n"
+    "  --quality N    JPEG quality, 1 to 100 (default 90)\n"
+    "  --tone         automatic tone correction\n"
+    "  --saturation   saturation boost\n"
+    "  --sxga         enlarge each picture to 1280 x 960\n\n"
+    "Progress goes to stderr, the path of each saved file to stdout. Ctrl-C stops\n"
+    "after the current picture.\n"
+    "Exit status: 0 done, 1 a fetched picture could not be read, 2 usage,\n"
+    "3 libVindel.so cannot be loaded, 4 no camera, 5 the folder or a file cannot be\n"
+    "written, 130 stopped by Ctrl-C.\n";
+
+struct SaveAllOptions {
+    std::string directory;
+    bool jpeg = true;
+    int quality = 90;
+    bool tone = false, saturation = false, sxga = false;
+};
+
+class TerminalSaveAllView : public SaveAllView {
+public:
+    explicit TerminalSaveAllView(const SaveAllOptions& options) : options_(options) {}
+    void ShowMessage(const std::string& text) override { status_.Message("torv save-all: " + text); }
+    void OpenProgress() override {}
+    void SetProgressLabel(const std::string& text) override { status_.SetLabel(text); }
+    void SetProgressMaximum(int maximum) override { status_.SetRange(maximum); }
+    void SetProgressPosition(int position) override { status_.SetPosition(position); }
+    void CloseProgress() override { status_.Finish(); }
+    void SetInputsEnabled(bool) override {}
+    std::string Directory() override { return options_.directory; }
+    bool JpegChosen() override { return options_.jpeg; }
+    int Quality() override { return options_.quality; }
+    bool ToneCorrectionChosen() override { return options_.tone; }
+    bool SaturationChosen() override { return options_.saturation; }
+    bool PseudoSxgaChosen() override { return options_.sxga; }
+    void ProcessEvents() override { status_.Show(); }
+    void ShowPreview(const Picture&, const std::filesystem::path& file) override {
+        status_.Print(file.string());
+    }
+    bool StopRequested() override { return InterruptRequest::Requested(); }
+
+private:
+    const SaveAllOptions& options_;
+    TerminalStatus status_;
+};
+
+int ExitCodeOf(SaveAllOutcome outcome) {
+    switch (outcome) {
+        case SaveAllOutcome::Finished: return ExitSuccess;
+        case SaveAllOutcome::Stopped: return ExitInterrupted;
+        case SaveAllOutcome::LibraryUnavailable: return ExitNoLibrary;
+        case SaveAllOutcome::NoCamera: return ExitNoCamera;
+        case SaveAllOutcome::FolderFailed:
+        case SaveAllOutcome::WriteFailed: return ExitWriteFailed;
+        case SaveAllOutcome::TempLoadFailed: break;
+    }
+    return ExitFailure;
+}
+
+}  // namespace
+
+int RunSaveAll(Arguments arguments) {
+    SaveAllOptions options;
+    bool bmp = false;
+    const FlagOption flags[] = {{"--bmp", &bmp},
+                                {"--tone", &options.tone},
+                                {"--saturation", &options.saturation},
+                                {"--sxga", &options.sxga}};
+    const NumberOption numbers[] = {{"--quality", "the quality", 1, 100, &options.quality}};
+    if (const std::optional<int> exit =
+            ParseJobArguments("save-all", SaveAllHelp, arguments, flags, numbers, &options.directory))
+        return *exit;
+    options.jpeg = !bmp;
+
+    SystemServices services;
+    TerminalSaveAllView view(options);
+    const InterruptRequest interrupt;
+    const SaveAllResult result = torv::RunSaveAll(services, view);
+    if (!result.folder.empty() && result.outcome != SaveAllOutcome::FolderFailed)
+        std::fprintf(stderr, "torv save-all: %d picture(s) saved in %s\n", result.saved,
+                     result.folder.c_str());
+    return ExitCodeOf(result.outcome);
+}
+
+}  // namespace torv::cli

@@ -1,0 +1,85 @@
+#include "RenderWindows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "Art.h"
+#include "Mainfrm.h"
+#include "Progressdiag.h"
+#include "Savealldiag.h"
+#include "Snapdiag.h"
+#include "Snappingfrm.h"
+
+namespace torv::gui {
+namespace {
+
+// A stand-in for a camera picture: sky, sun and hills.
+QImage SampleScene() {
+    QImage scene(640, 480, QImage::Format_RGB888);
+    QPainter painter(&scene);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 300);
+    sky.setColorAt(0, QColor(70, 130, 220));
+    sky.setColorAt(1, QColor(190, 220, 250));
+    painter.fillRect(scene.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 220, 90));
+    painter.drawEllipse(QPointF(500, 110), 50, 50);
+    painter.setBrush(QColor(70, 150, 70));
+    painter.drawEllipse(QPointF(150, 520), 380, 220);
+    painter.setBrush(QColor(50, 120, 60));
+    painter.drawEllipse(QPointF(560, 560), 330, 240);
+    return scene;
+}
+
+bool Save(QWidget& window, const QString& file) {
+    window.show();
+    QApplication::processEvents();
+    const bool saved = window.grab().save(file, "PNG");
+    window.hide();
+    return saved;
+}
+
+}  // namespace
+
+bool RenderWindows(const QString& directory) {
+    QDir().mkpath(directory);
+    const QDir target(directory);
+    const QImage scene = SampleScene();
+    bool ok = true;
+
+    TMainForm main;
+    ok &= Save(main, target.filePath("main.png"));
+
+    TSaveAllDialog saveAll;
+    saveAll.DirectoryEdit->setText("/home/user/pictures");
+    saveAll.Display->setPixmap(QPixmap::fromImage(scene));
+    ok &= Save(saveAll, target.filePath("save-all.png"));
+
+    TSnapDialog snap;
+    snap.DirectoryEdit->setText("/home/user/pictures");
+    ok &= Save(snap, target.filePath("interval-idle.png"));
+    snap.StartButtonClick();
+    ok &= Save(snap, target.filePath("interval-running.png"));
+    snap.StartButtonClick();
+
+    TProgressDialog progress(nullptr);
+    progress.SetLabelText("3/12枚目を処理中...");
+    progress.ProgressBar->setMaximum(13);
+    progress.ProgressBar->setValue(2);
+    ok &= Save(progress, target.filePath("progress.png"));
+
+    TSnappingForm snapping(nullptr);
+    snapping.SetLabelText("保存中:5");
+    snapping.SetPicture(scene);
+    ok &= Save(snapping, target.filePath("shooting.png"));
+    ok &= DrawProgramIcon().save(target.filePath("icon.png"), "PNG");
+    return ok;
+}
+
+}  // namespace torv::gui

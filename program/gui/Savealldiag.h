@@ -1,0 +1,81 @@
+// The save-all dialog: where and how the camera's pictures are saved, and the run.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "SaveAll.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class TProgressDialog;
+
+class TSaveAllDialog : public QDialog, private torv::SaveAllView {
+    Q_OBJECT
+public:
+    // `services` defaults to the real system; tests hand in their own.
+    explicit TSaveAllDialog(torv::JobServices* services = nullptr);
+    ~TSaveAllDialog() override;
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLineEdit* DirectoryEdit;
+    QPushButton* ReferButton;
+    QLabel* Label3;
+    QRadioButton* JpegCheck;
+    QLabel* CompressLabel;
+    QSlider* JpegTrackBar;
+    QRadioButton* BmpCheck;
+    QLabel* Display;
+    QCheckBox* AutoFixCheck;
+    QCheckBox* SaturationCheck;
+    QCheckBox* VSXGACheck;
+    QPushButton* ExecuteButton;
+
+    // The platform's folder chooser and message box, replaceable for tests.
+    std::function<QString(QWidget*)> selectFolder;
+    std::function<void(QWidget*, const QString&)> showMessage;
+
+    TProgressDialog* Progress() const { return progress_.get(); }
+    const torv::SaveAllResult& LastResult() const { return lastResult_; }
+
+public slots:
+    void BmpCheckClick();
+    void JpegTrackBarChange();
+    void ReferButtonClick();
+    void ExecuteButtonClick();
+
+protected:
+    // Closing during a run ends it after the current picture.
+    void done(int result) override;
+
+private:
+    void ShowMessage(const std::string& text) override;
+    void OpenProgress() override;
+    void SetProgressLabel(const std::string& text) override;
+    void SetProgressMaximum(int maximum) override;
+    void SetProgressPosition(int position) override;
+    void CloseProgress() override;
+    void SetInputsEnabled(bool enabled) override;
+    std::string Directory() override;
+    bool JpegChosen() override;
+    int Quality() override;
+    bool ToneCorrectionChosen() override;
+    bool SaturationChosen() override;
+    bool PseudoSxgaChosen() override;
+    void ProcessEvents() override;
+    void ShowPreview(const torv::Picture& picture, const std::filesystem::path& file) override;
+    bool StopRequested() override { return closeRequested_; }
+
+    std::unique_ptr<torv::JobServices> ownServices_;
+    torv::JobServices& services_;
+    std::unique_ptr<TProgressDialog> progress_;
+    bool running_ = false;
+    bool closeRequested_ = false;
+    torv::SaveAllResult lastResult_;
+};

@@ -1,0 +1,13 @@
+// The folder selection behind the browse buttons.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace torv::gui {
+
+// Lets the user choose a directory; its full path, or empty when cancelled.
+QString SelectFolder(QWidget* owner);
+
+}  // namespace torv::gui

@@ -1,0 +1,107 @@
+#include "WindowStyle.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QLabel>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSlider>
+#include <QWidget>
+
+namespace torv::gui {
+
+QFont JapaneseFont(int pixelSize, bool bold, bool underline) {
+    QFont font;
+    font.setFamilies({"MS PGothic", "IPAPGothic", "Noto Sans CJK JP"});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    return font;
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    // Disabled text keeps the platform's grey.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        palette.setColor(QPalette::Active, role, colour);
+        palette.setColor(QPalette::Inactive, role, colour);
+    }
+    widget->setPalette(palette);
+}
+
+void SetBackground(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void MakeLinkButton(QAbstractButton* button, const QFont& font) {
+    button->setFont(font);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        "QAbstractButton { color: blue; border: none; padding: 0; margin: 0;"
+        " text-align: left; background: transparent; }"
+        "QAbstractButton:disabled { color: gray; }");
+}
+
+void MakeFixedDialog(QWidget* window, int width, int height) {
+    window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    window->setFixedSize(width, height);
+    CentreOnDesktop(window);
+}
+
+void CentreOnDesktop(QWidget* window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), window->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+}
+
+QFrame* MakeStatusWindow(QWidget* window, const char* name, const QString& title, QSize size,
+                         const QColor& background, const QFont& font) {
+    window->setObjectName(name);
+    window->setWindowTitle(title);
+    window->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    window->setFixedSize(size);
+    SetBackground(window, background);
+    window->setFont(font);
+    SetTextColour(window, Qt::white);
+    CentreOnDesktop(window);
+    auto* bevel = Make<QFrame>(window, "Bevel1", 0, 0, size.width(), size.height());
+    bevel->setFrameStyle(QFrame::Box | QFrame::Raised);
+    return bevel;
+}
+
+void SetFittedText(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->adjustSize();
+}
+
+QSlider* MakeTrackBar(QWidget* parent, const char* name, QRect place, int low, int high, int value) {
+    auto* bar = Make<QSlider>(parent, name, place.x(), place.y(), place.width(), place.height());
+    bar->setOrientation(Qt::Horizontal);
+    bar->setRange(low, high);
+    bar->setValue(value);
+    bar->setSingleStep(1);
+    bar->setPageStep(1);
+    bar->setTickInterval(1);
+    bar->setTickPosition(QSlider::TicksBelow);
+    return bar;
+}
+
+QImage ToImage(const Picture& picture) {
+    return QImage(picture.bytes.data(), picture.width, picture.height,
+                  static_cast<qsizetype>(picture.stride()), QImage::Format_BGR888)
+        .copy();
+}
+
+void ShowMessageBox(QWidget* owner, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, "TORVTool", text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+}  // namespace torv::gui

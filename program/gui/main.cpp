@@ -1,0 +1,61 @@
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "Art.h"
+#include "Mainfrm.h"
+#include "RenderWindows.h"
+#include "Savealldiag.h"
+#include "Snapdiag.h"
+#include "WindowStyle.h"
+
+namespace {
+
+// An error that escapes an event handler is shown with its text; the program goes on.
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            torv::gui::ShowMessageBox(activeWindow(), QString::fromLocal8Bit(error.what()));
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf(
+            "Usage: torvtool [--render-windows DIR]\n"
+            "The TORV camera utility: save every picture of the camera into a folder, or\n"
+            "shoot at a set interval. It takes no other options and keeps no settings.\n"
+            "  --render-windows DIR  draw each window into DIR as PNG files and exit\n");
+        return 0;
+    }
+    try {
+        TApplication application(argc, argv);
+        application.setApplicationName("TORVTool");
+        application.setWindowIcon(QIcon(QPixmap::fromImage(torv::gui::DrawProgramIcon())));
+        const QStringList arguments = application.arguments();
+        if (arguments.size() == 3 && arguments[1] == "--render-windows")
+            return torv::gui::RenderWindows(arguments[2]) ? 0 : 1;
+
+        TMainForm mainForm;
+        TSaveAllDialog saveAllDialog;
+        TSnapDialog snapDialog;
+        mainForm.SetDialogs(&saveAllDialog, &snapDialog);
+        mainForm.show();
+        application.exec();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "torvtool: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include "IntervalShooting.h"
+
+#include "JobTexts.h"
+
+namespace torv {
+
+void IntervalShooting::StartStop() {
+    view_.SetTimerInterval(std::chrono::seconds(view_.IntervalSeconds()));
+    const bool wasRunning = view_.TimerEnabled();
+    view_.SetInputsEnabled(wasRunning);
+    view_.SetTimerEnabled(!wasRunning);
+    view_.SetStartCaption(wasRunning ? "撮影開始" : "撮影終了");
+    view_.SetCaption(wasRunning ? "torvtool" : "撮影中");
+    view_.SetFontColour(wasRunning ? IdleFontColour : RunningFontColour);
+}
+
+// A stop from inside a step must not toggle a run that the user already ended while
+// the step processed events: that would start it again.
+void IntervalShooting::Stop() {
+    if (view_.TimerEnabled()) StartStop();
+}
+
+StepOutcome IntervalShooting::Step() {
+    if (stepping_) return StepOutcome::Overlapping;
+    stepping_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{stepping_};
+
+    const LocalTime time = services_.Now();
+    const std::string directory = view_.Directory();
+    if (!services_.CreateDirectories(directory + "/")) {
+        Stop();
+        view_.ShowMessage(FolderFailedText + directory + "/");
+        return StepOutcome::FolderFailed;
+    }
+    std::unique_ptr<CameraPort> camera = services_.LoadCameraLibrary();
+    if (!camera) {
+        Stop();
+        return StepOutcome::LibraryUnavailable;
+    }
+    const int count = camera->Send(1);
+    view_.OpenShootingWindow();
+    StepOutcome outcome = Shoot(*camera, time, directory, count);
+    if (outcome == StepOutcome::Saved || outcome == StepOutcome::NothingFetched) {
+        if (count >= ShotLimit) {
+            Stop();
+            view_.ShowMessage(ShotLimitText);
+            outcome = StepOutcome::LimitReached;
+        }
+    }
+    camera.reset();
+    services_.Sleep(std::chrono::milliseconds(1000));
+    view_.CloseShootingWindow();
+    return outcome;
+}
+
+StepOutcome IntervalShooting::Shoot(const CameraPort& camera, const LocalTime& time,
+                                    const std::string& directory, int count) {
+    const std::string number = std::to_string(count + 1);
+    view_.SetShootingLabel("撮影中:" + number);
+    view_.ProcessEvents();
+    camera.Send(2);
+    view_.SetShootingLabel("取り込み中:" + number);
+    view_.ProcessEvents();
+    if (camera.Send(count + 11) == 0) return StepOutcome::NothingFetched;
+
+    std::filesystem::path temp;
+    std::optional<Picture> picture = services_.LoadTempBitmap(&temp);
+    if (!picture) {
+        Stop();
+        view_.ShowMessage(TempLoadFailedText + temp.string());
+        return StepOutcome::TempLoadFailed;
+    }
+    view_.SetShootingLabel("保存中:" + number);
+    view_.ShowShootingPicture(*picture);
+    view_.ProcessEvents();
+    const bool jpeg = view_.JpegChosen();
+    const std::filesystem::path file = IntervalFile(directory, time, jpeg);
+    const bool written = jpeg ? services_.WriteJpeg(*picture, file, view_.Quality())
+                              : services_.WriteBmp(*picture, file);
+    if (!written) {
+        Stop();
+        view_.ShowMessage(WriteFailedText + file.string());
+        return StepOutcome::WriteFailed;
+    }
+    view_.PictureSaved(file);
+    return StepOutcome::Saved;
+}
+
+}  // namespace torv

@@ -1,0 +1,79 @@
+// Interval shooting: the camera takes a picture every N seconds and each new picture
+// is saved at once under the date and time of its shot. The work behind the interval
+// dialog's start button and timer, and behind `torv interval`.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "JobServices.h"
+
+namespace torv {
+
+// The dialog side of a run: its timer (whose enabled flag is the run state), its
+// inputs and captions, its shooting window.
+class IntervalView {
+public:
+    virtual ~IntervalView() = default;
+    virtual bool TimerEnabled() = 0;
+    virtual void SetTimerEnabled(bool enabled) = 0;
+    virtual void SetTimerInterval(std::chrono::milliseconds interval) = 0;
+
+    // The directory box, both format buttons, both track bars and the browse button.
+    virtual void SetInputsEnabled(bool enabled) = 0;
+    virtual void SetStartCaption(const std::string& text) = 0;
+    virtual void SetCaption(const std::string& text) = 0;
+    virtual void SetFontColour(uint32_t rgb) = 0;
+    virtual std::string Directory() = 0;
+    virtual bool JpegChosen() = 0;
+    virtual int Quality() = 0;
+    virtual int IntervalSeconds() = 0;
+
+    virtual void OpenShootingWindow() = 0;
+    virtual void SetShootingLabel(const std::string& text) = 0;
+    virtual void ShowShootingPicture(const Picture& picture) = 0;
+    virtual void CloseShootingWindow() = 0;
+
+    virtual void ProcessEvents() = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+    virtual void PictureSaved(const std::filesystem::path& /*file*/) {}
+};
+
+enum class StepOutcome {
+    Saved,
+    NothingFetched,
+    Overlapping,  // a step was already under way; this expiry is dropped
+    LibraryUnavailable,
+    LimitReached,
+    FolderFailed,
+    TempLoadFailed,
+    WriteFailed,
+};
+
+inline constexpr int ShotLimit = 127;
+inline constexpr uint32_t RunningFontColour = 0xC0C0C0;
+inline constexpr uint32_t IdleFontColour = 0x000000;
+
+class IntervalShooting {
+public:
+    IntervalShooting(JobServices& services, IntervalView& view) : services_(services), view_(view) {}
+
+    // The start button: idle -> running, running -> idle.
+    void StartStop();
+    // Ends a run in progress; does nothing when idle.
+    void Stop();
+    // One timer expiry: count, shoot, fetch, save.
+    StepOutcome Step();
+
+private:
+    StepOutcome Shoot(const CameraPort& camera, const LocalTime& time, const std::string& directory,
+                      int count);
+
+    JobServices& services_;
+    IntervalView& view_;
+    bool stepping_ = false;
+};
+
+}  // namespace torv

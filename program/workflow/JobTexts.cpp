@@ -1,0 +1,32 @@
+#include "JobTexts.h"
+
+#include <cstdio>
+
+namespace torv {
+
+std::string SaveAllFolder(const std::string& base, const LocalTime& time) {
+    char name[160];  // six integers and fixed text: always fits
+    std::snprintf(name, sizeof name, "/torv画像%04d年%02d月%02d日%02d時%02d分%02d秒/", time.year,
+                  time.month, time.day, time.hour, time.minute, time.second);
+    return base + name;
+}
+
+std::filesystem::path SaveAllFile(const std::string& folder, int number, bool jpeg) {
+    char name[32];
+    std::snprintf(name, sizeof name, "TORV%03d.%s", number, jpeg ? "jpg" : "bmp");
+    return std::filesystem::path(folder + name);
+}
+
+std::filesystem::path IntervalFile(const std::string& directory, const LocalTime& time, bool jpeg) {
+    char name[160];
+    std::snprintf(name, sizeof name, "/%02d年%02d月%02d日%02d時%02d分%02d秒%03d.%s", time.year,
+                  time.month, time.day, time.hour, time.minute, time.second, time.millisecond,
+                  jpeg ? "jpg" : "bmp");
+    return std::filesystem::path(directory + name);
+}
+
+std::string ProgressText(int number, int count) {
+    return std::to_string(number) + "/" + std::to_string(count) + "枚目を処理中...";
+}
+
+}  // namespace torv

@@ -1,0 +1,61 @@
+// Saving every picture of the camera into a new dated folder: the work behind the
+// save-all dialog's execute button and `torv save-all`.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "JobServices.h"
+
+namespace torv {
+
+// The dialog side of a save-all run: its inputs, its progress window, its preview.
+class SaveAllView {
+public:
+    virtual ~SaveAllView() = default;
+    virtual void ShowMessage(const std::string& text) = 0;
+
+    virtual void OpenProgress() = 0;
+    virtual void SetProgressLabel(const std::string& text) = 0;
+    virtual void SetProgressMaximum(int maximum) = 0;
+    virtual void SetProgressPosition(int position) = 0;
+    virtual void CloseProgress() = 0;
+
+    // The directory box, both format buttons, the quality track bar, the execute and
+    // browse buttons; the enhancement switches stay usable during a run.
+    virtual void SetInputsEnabled(bool enabled) = 0;
+    virtual std::string Directory() = 0;
+    virtual bool JpegChosen() = 0;
+    virtual int Quality() = 0;
+    virtual bool ToneCorrectionChosen() = 0;
+    virtual bool SaturationChosen() = 0;
+    virtual bool PseudoSxgaChosen() = 0;
+
+    virtual void ProcessEvents() = 0;
+    // The picture as written (before JPEG compression) and the file it went to.
+    virtual void ShowPreview(const Picture& picture, const std::filesystem::path& file) = 0;
+    // Asked after each picture; true ends the run there (the dialog is closing).
+    virtual bool StopRequested() = 0;
+};
+
+enum class SaveAllOutcome {
+    Finished,
+    Stopped,
+    LibraryUnavailable,
+    NoCamera,
+    FolderFailed,
+    TempLoadFailed,
+    WriteFailed,
+};
+
+struct SaveAllResult {
+    SaveAllOutcome outcome = SaveAllOutcome::Finished;
+    std::string folder;  // empty when the run ended before making it
+    int saved = 0;
+};
+
+// One run. Every way it ends leaves the view idle: inputs enabled, library released,
+// progress window closed; a failure is reported through ShowMessage after that.
+SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view);
+
+}  // namespace torv

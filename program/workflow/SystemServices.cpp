@@ -1,0 +1,49 @@
+#include <ctime>
+#include <system_error>
+#include <thread>
+
+#include "ImageFile.h"
+#include "JobServices.h"
+#include "RuntimeDirectory.h"
+
+namespace torv {
+
+std::unique_ptr<CameraPort> SystemServices::LoadCameraLibrary() { return CameraLibrary::Load(); }
+
+LocalTime SystemServices::Now() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1,  local.tm_mday,
+            local.tm_hour,        local.tm_min,      local.tm_sec,
+            static_cast<int>(now.tv_nsec / 1000000)};
+}
+
+bool SystemServices::CreateDirectories(const std::filesystem::path& directory) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    return std::filesystem::is_directory(directory, error);
+}
+
+std::optional<Picture> SystemServices::LoadTempBitmap(std::filesystem::path* path) {
+    const std::optional<std::filesystem::path> temp = TempBitmapPath();
+    if (!temp) return std::nullopt;
+    *path = *temp;
+    return ReadImage(*temp, nullptr);
+}
+
+bool SystemServices::WriteBmp(const Picture& picture, const std::filesystem::path& file) {
+    return torv::WriteBmp(picture, file, nullptr);
+}
+
+bool SystemServices::WriteJpeg(const Picture& picture, const std::filesystem::path& file,
+                               int quality) {
+    return torv::WriteJpeg(picture, file, quality, nullptr);
+}
+
+void SystemServices::Sleep(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
+
+}  // namespace torv

@@ -1,0 +1,80 @@
+// What `torv save-all` and `torv interval` share on a terminal: option values with
+// limits, a status line with a progress bar on stderr, and Ctrl-C as a stop request.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace torv {
+
+// The decimal integer `text` when it lies in [low, high].
+std::optional<int> ParseBounded(std::string_view text, int low, int high);
+
+struct FlagOption {
+    std::string_view name;  // "--bmp"
+    bool* set;
+};
+
+struct NumberOption {
+    std::string_view name;     // "--quality"
+    std::string_view meaning;  // "the quality", for the error message
+    int low, high;
+    int* value;
+};
+
+// Options of a camera command and at most one directory (default: the current one).
+// No value when the command may go on; otherwise the exit code to end with, after
+// printing `help` (for --help) or the usage error.
+std::optional<int> ParseJobArguments(std::string_view command, const char* help,
+                                     std::span<const std::string_view> arguments,
+                                     std::span<const FlagOption> flags,
+                                     std::span<const NumberOption> numbers, std::string* directory);
+
+// Exit codes of the camera commands.
+enum ExitCode {
+    ExitSuccess = 0,
+    ExitFailure = 1,
+    ExitUsage = 2,
+    ExitNoLibrary = 3,
+    ExitNoCamera = 4,
+    ExitWriteFailed = 5,
+    ExitInterrupted = 130,
+};
+
+// A status line on stderr, redrawn in place on a terminal and written as plain
+// lines elsewhere, plus result lines on stdout that never tear the status line.
+// Changes show at the next Show(), as a window's do when events are processed.
+class TerminalStatus {
+public:
+    TerminalStatus();
+    void SetLabel(const std::string& label);
+    void SetRange(int maximum);  // 0: no bar
+    void SetPosition(int position);
+    void Print(const std::string& line);            // stdout
+    void Message(const std::string& line);          // stderr
+    void Show();
+    void Finish();                                  // ends the status line
+
+private:
+    void Clear();
+    bool inPlace_;
+    bool drawn_ = false;
+    std::string label_;
+    int maximum_ = 0;
+    int position_ = 0;
+};
+
+// Ctrl-C asks the running job to stop after its current picture or step; a second
+// Ctrl-C ends the process at once.
+class InterruptRequest {
+public:
+    InterruptRequest();   // installs the handler
+    ~InterruptRequest();  // restores the previous one
+    InterruptRequest(const InterruptRequest&) = delete;
+    InterruptRequest& operator=(const InterruptRequest&) = delete;
+    static bool Requested();
+};
+
+}  // namespace torv

@@ -1,0 +1,138 @@
+#include "FakeJob.h"
+
+namespace torv::testing {
+
+Picture CameraPicture(int index) {
+    Picture picture(8, 6);
+    for (size_t i = 0; i < picture.bytes.size(); ++i)
+        picture.bytes[i] = static_cast<uint8_t>(index * 7 + i * 5);
+    return picture;
+}
+
+int32_t FakeCamera::Answer(int32_t code) {
+    log->push_back("send " + std::to_string(code));
+    if (code == 0) return present ? 1 : 0;
+    if (!present) return code == 1 ? -1 : 0;
+    if (code == 1) return reportedCount.value_or(pictures);
+    if (code == 2) {
+        ++pictures;
+        return 1;
+    }
+    const int index = code - 11;
+    if (code < 11 || code > 137 || index >= pictures || failingFetches.count(index)) return 0;
+    *tempFile = CameraPicture(index);
+    return 1;
+}
+
+namespace {
+
+class FakePort : public CameraPort {
+public:
+    FakePort(FakeCamera& camera, int& live) : camera_(camera), live_(live) { ++live_; }
+    ~FakePort() override {
+        --live_;
+        camera_.log->push_back("release library");
+    }
+    int32_t Send(int32_t code) const override { return camera_.Answer(code); }
+
+private:
+    FakeCamera& camera_;
+    int& live_;
+};
+
+}  // namespace
+
+FakeServices::FakeServices() {
+    camera.tempFile = &tempFile;
+    camera.log = &log;
+}
+
+std::unique_ptr<CameraPort> FakeServices::LoadCameraLibrary() {
+    log.push_back("load library");
+    if (!libraryAvailable) return nullptr;
+    return std::make_unique<FakePort>(camera, liveLibraries);
+}
+
+bool FakeServices::CreateDirectories(const std::filesystem::path& directory) {
+    log.push_back("mkdir " + directory.string());
+    if (folderCreatable) directories.insert(directory);
+    return folderCreatable;
+}
+
+std::optional<Picture> FakeServices::LoadTempBitmap(std::filesystem::path* path) {
+    log.push_back("load temp");
+    *path = "/run/torv/chtemp.bmp";
+    if (!tempReadable) return std::nullopt;
+    return tempFile;
+}
+
+bool FakeServices::WriteBmp(const Picture& picture, const std::filesystem::path& file) {
+    log.push_back("write " + file.string());
+    if (unwritable.count(file)) return false;
+    files[file] = {picture, false, 0};
+    return true;
+}
+
+bool FakeServices::WriteJpeg(const Picture& picture, const std::filesystem::path& file,
+                             int quality) {
+    log.push_back("write " + file.string() + " q" + std::to_string(quality));
+    if (unwritable.count(file)) return false;
+    files[file] = {picture, true, quality};
+    return true;
+}
+
+void FakeServices::Sleep(std::chrono::milliseconds duration) {
+    log.push_back("sleep " + std::to_string(duration.count()));
+}
+
+void FakeSaveAllView::ShowMessage(const std::string& text) {
+    log_.push_back("message " + text);
+    messages.push_back(text);
+}
+void FakeSaveAllView::OpenProgress() {
+    log_.push_back("progress open");
+    progressOpen = true;
+}
+void FakeSaveAllView::SetProgressLabel(const std::string& text) { log_.push_back("label " + text); }
+void FakeSaveAllView::SetProgressMaximum(int maximum) {
+    log_.push_back("maximum " + std::to_string(maximum));
+}
+void FakeSaveAllView::SetProgressPosition(int position) {
+    log_.push_back("position " + std::to_string(position));
+}
+void FakeSaveAllView::CloseProgress() {
+    log_.push_back("progress close");
+    progressOpen = false;
+}
+void FakeSaveAllView::SetInputsEnabled(bool enabled) {
+    log_.push_back(enabled ? "inputs on" : "inputs off");
+    inputsEnabled = enabled;
+}
+void FakeSaveAllView::ProcessEvents() {
+    log_.push_back("events");
+    if (onEvents) onEvents();
+}
+void FakeSaveAllView::ShowPreview(const Picture&, const std::filesystem::path& file) {
+    log_.push_back("preview " + file.filename().string());
+}
+
+void FakeIntervalView::OpenShootingWindow() {
+    log_.push_back("shooting open");
+    shootingOpen = true;
+}
+void FakeIntervalView::SetShootingLabel(const std::string& text) { log_.push_back("label " + text); }
+void FakeIntervalView::ShowShootingPicture(const Picture&) { log_.push_back("show picture"); }
+void FakeIntervalView::CloseShootingWindow() {
+    log_.push_back("shooting close");
+    shootingOpen = false;
+}
+void FakeIntervalView::ProcessEvents() {
+    log_.push_back("events");
+    if (onEvents) onEvents();
+}
+void FakeIntervalView::ShowMessage(const std::string& text) {
+    log_.push_back("message " + text);
+    messages.push_back(text);
+}
+
+}  // namespace torv::testing

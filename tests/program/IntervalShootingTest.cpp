@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "FakeJob.h"
+
+namespace torv::testing {
+namespace {
+
+const std::string File = "/pics/2026年03月04日05時06分07秒008.jpg";
+
+struct State {
+    bool timer, inputs, shooting;
+    std::string startCaption, caption;
+    uint32_t colour;
+    int libraries;
+    bool operator==(const State&) const = default;
+};
+const State Idle{false, true, false, "撮影開始", "torvtool", 0, 0};
+const State Running{true, false, false, "撮影終了", "撮影中", 0xC0C0C0, 0};
+
+State Observe(const IntervalRig& rig) {
+    return {rig.view.timerEnabled, rig.view.inputsEnabled, rig.view.shootingOpen,
+            rig.view.startCaption, rig.view.caption,       rig.view.fontColour,
+            rig.services.liveLibraries};
+}
+
+bool Logged(const Log& log, const std::string& entry) {
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+TEST(IntervalShootingTest, StartAndStopSwitchControlsCaptionsAndTimer) {
+    IntervalRig rig;
+    rig.view.seconds = 6800;
+    rig.run.StartStop();
+    EXPECT_EQ(Observe(rig), Running);
+    EXPECT_EQ(rig.view.interval, std::chrono::milliseconds(6'800'000));
+    rig.view.seconds = 10;
+    rig.run.StartStop();
+    EXPECT_EQ(Observe(rig), Idle);
+    EXPECT_EQ(rig.view.interval, std::chrono::milliseconds(10'000));
+}
+
+TEST(IntervalShootingTest, StepRunsInOrderOnAnEmptyCamera) {
+    IntervalRig rig;
+    rig.run.StartStop();
+    EXPECT_EQ(rig.run.Step(), StepOutcome::Saved);
+    const Log expected = {"mkdir /pics/", "load library", "send 1", "shooting open",
+                          "label 撮影中:1", "events", "send 2", "label 取り込み中:1", "events",
+                          "send 11", "load temp", "label 保存中:1", "show picture", "events",
+                          "write " + File + " q90", "release library", "sleep 1000",
+                          "shooting close"};
+    EXPECT_EQ(rig.services.log, expected);
+    EXPECT_EQ(rig.services.files[File].picture, CameraPicture(0));
+    EXPECT_EQ(Observe(rig), Running);
+}
+
+TEST(IntervalShootingTest, FileNamesCarryTheWholeYearAndThreeDigitMilliseconds) {
+    struct Case {
+        LocalTime time;
+        std::string directory;
+        bool jpeg;
+        std::string file;
+    } cases[] = {
+        {{2002, 5, 17, 14, 3, 7, 123}, "/d", true, "/d/2002年05月17日14時03分07秒123.jpg"},
+        {{2026, 12, 1, 0, 0, 0, 5}, "/d/", false, "/d//2026年12月01日00時00分00秒005.bmp"},
+    };
+    for (const Case& c : cases) {
+        IntervalRig rig;
+        rig.services.time = c.time;
+        rig.view.directory = c.directory;
+        rig.view.jpeg = c.jpeg;
+        rig.run.StartStop();
+        rig.run.Step();
+        ASSERT_EQ(rig.services.files.size(), 1u);
+        EXPECT_EQ(rig.services.files.begin()->first, c.file);
+        EXPECT_EQ(rig.services.files.begin()->second.jpeg, c.jpeg);
+    }
+}
+
+TEST(IntervalShootingTest, StopsByThe127RuleAfterSaving127MinusKPictures) {
+    struct Case {
+        int already, saved, steps;
+    } cases[] = {{0, 127, 128}, {125, 2, 3}, {126, 1, 2}, {127, 0, 1}, {200, 0, 1}};
+    for (const Case& c : cases) {
+        IntervalRig rig;
+        rig.services.camera.pictures = c.already;
+        rig.run.StartStop();
+        int steps = 0;
+        int saved = 0;
+        while (rig.view.timerEnabled && steps < 300) {
+            rig.services.time.millisecond = steps;  // distinct names, as real steps are apart
+            saved += rig.run.Step() == StepOutcome::Saved;
+            ++steps;
+        }
+        EXPECT_EQ(saved, c.saved) << c.already;
+        EXPECT_EQ(rig.services.files.size(), static_cast<size_t>(c.saved));
+        EXPECT_EQ(steps, c.steps) << c.already;
+        EXPECT_EQ(rig.view.messages,
+                  std::vector<std::string>{"撮影枚数が127枚を超えました。撮影を終了します"});
+        EXPECT_EQ(Observe(rig), Idle);
+    }
+}
+
+TEST(IntervalShootingTest, EveryWayOfStoppingLeavesTheSameIdleState) {
+    struct Case {
+        const char* name;
+        void (*act)(IntervalRig&);
+    } cases[] = {
+        {"click", [](IntervalRig& r) { r.run.StartStop(); }},
+        {"close", [](IntervalRig& r) { r.run.Stop(); }},
+        {"click during a step",
+         [](IntervalRig& r) {
+             r.view.onEvents = [&r] {
+                 r.run.StartStop();
+                 r.view.onEvents = nullptr;
+             };
+             EXPECT_EQ(r.run.Step(), StepOutcome::Saved);
+         }},
+        {"no library",
+         [](IntervalRig& r) {
+             r.services.libraryAvailable = false;
+             EXPECT_EQ(r.run.Step(), StepOutcome::LibraryUnavailable);
+             EXPECT_TRUE(r.view.messages.empty());
+         }},
+        {"127 rule",
+         [](IntervalRig& r) {
+             r.services.camera.pictures = 127;
+             EXPECT_EQ(r.run.Step(), StepOutcome::LimitReached);
+         }},
+        {"click, then the 127 rule in the same step",
+         [](IntervalRig& r) {
+             r.services.camera.pictures = 130;
+             r.view.onEvents = [&r] {
+                 r.run.StartStop();
+                 r.view.onEvents = nullptr;
+             };
+             EXPECT_EQ(r.run.Step(), StepOutcome::LimitReached);
+         }},
+        {"close, then a write failure in the same step",
+         [](IntervalRig& r) {
+             r.view.onEvents = [&r] { r.run.Stop(); };
+             r.services.unwritable = {File};
+             EXPECT_EQ(r.run.Step(), StepOutcome::WriteFailed);
+         }},
+    };
+    for (const Case& c : cases) {
+        IntervalRig rig;
+        rig.run.StartStop();
+        c.act(rig);
+        EXPECT_EQ(Observe(rig), Idle) << c.name;
+    }
+}
+
+TEST(IntervalShootingTest, FailuresStopTheRunWithAMessageNamingThePath) {
+    struct Case {
+        void (*arrange)(FakeServices&);
+        StepOutcome outcome;
+        std::string message;
+    } cases[] = {
+        {[](FakeServices& s) { s.folderCreatable = false; }, StepOutcome::FolderFailed,
+         "フォルダを作成できませんでした: /pics/"},
+        {[](FakeServices& s) { s.tempReadable = false; }, StepOutcome::TempLoadFailed,
+         "一時ファイルを読み込めませんでした: /run/torv/chtemp.bmp"},
+        {[](FakeServices& s) { s.unwritable = {File}; }, StepOutcome::WriteFailed,
+         "画像ファイルを保存できませんでした: " + File},
+    };
+    for (const Case& c : cases) {
+        IntervalRig rig;
+        c.arrange(rig.services);
+        rig.run.StartStop();
+        EXPECT_EQ(rig.run.Step(), c.outcome);
+        EXPECT_EQ(rig.view.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(Observe(rig), Idle);
+        EXPECT_TRUE(rig.services.files.empty());
+    }
+}
+
+TEST(IntervalShootingTest, FailedFetchOrCountSavesNothingAndKeepsRunning) {
+    IntervalRig rig;
+    rig.services.camera.failingFetches = {0};
+    rig.run.StartStop();
+    EXPECT_EQ(rig.run.Step(), StepOutcome::NothingFetched);
+    rig.services.camera.present = false;  // the count request fails: -1
+    rig.services.log.clear();
+    EXPECT_EQ(rig.run.Step(), StepOutcome::NothingFetched);
+    EXPECT_TRUE(Logged(rig.services.log, "label 撮影中:0"));
+    EXPECT_TRUE(Logged(rig.services.log, "send 10"));
+    EXPECT_TRUE(rig.services.files.empty());
+    EXPECT_EQ(Observe(rig), Running);
+}
+
+TEST(IntervalShootingTest, AnExpiryDuringAStepIsSkipped) {
+    IntervalRig rig;
+    rig.run.StartStop();
+    std::optional<StepOutcome> nested;
+    rig.view.onEvents = [&] {
+        if (!nested) nested = rig.run.Step();
+    };
+    EXPECT_EQ(rig.run.Step(), StepOutcome::Saved);
+    EXPECT_EQ(nested, StepOutcome::Overlapping);
+    EXPECT_EQ(rig.services.files.size(), 1u);
+}
+
+}  // namespace
+}  // namespace torv::testing

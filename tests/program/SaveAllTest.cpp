@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Enhance.h"
+#include "FakeJob.h"
+
+namespace torv::testing {
+namespace {
+
+const std::string Folder = "/pics/torv画像2026年03月04日05時06分07秒/";
+
+bool Logged(const Log& log, const std::string& entry) {
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+void ExpectIdle(const SaveAllRig& rig) {
+    EXPECT_TRUE(rig.view.inputsEnabled);
+    EXPECT_FALSE(rig.view.progressOpen);
+    EXPECT_EQ(rig.services.liveLibraries, 0);
+}
+
+std::vector<std::string> FileNames(const SaveAllRig& rig) {
+    std::vector<std::string> names;
+    for (const auto& entry : rig.services.files) names.push_back(entry.first.string());
+    return names;
+}
+
+TEST(SaveAllTest, RunsTheStepsInOrderAndLeavesAGapForAFailedFetch) {
+    SaveAllRig rig;
+    rig.services.camera.pictures = 3;
+    rig.services.camera.failingFetches = {1};
+    const SaveAllResult result = rig.Run();
+
+    const Log expected = {
+        "load library", "send 0", "send 1", "progress open", "inputs off", "mkdir " + Folder,
+        "maximum 4",
+        "label 1/3枚目を処理中...", "position 0", "events", "send 11", "load temp",
+        "write " + Folder + "TORV001.jpg q90", "preview TORV001.jpg", "events",
+        "label 2/3枚目を処理中...", "position 1", "events", "send 12",
+        "label 3/3枚目を処理中...", "position 2", "events", "send 13", "load temp",
+        "write " + Folder + "TORV003.jpg q90", "preview TORV003.jpg", "events",
+        "inputs on", "release library", "progress close"};
+    EXPECT_EQ(rig.services.log, expected);
+    EXPECT_EQ(result.outcome, SaveAllOutcome::Finished);
+    EXPECT_EQ(result.folder, Folder);
+    EXPECT_EQ(result.saved, 2);
+    EXPECT_EQ(rig.services.files[Folder + "TORV003.jpg"].picture, CameraPicture(2));
+    EXPECT_TRUE(rig.view.messages.empty());
+    ExpectIdle(rig);
+}
+
+TEST(SaveAllTest, EndsBeforeCreatingAnythingWithoutLibraryOrCamera) {
+    struct Case {
+        bool library, camera;
+        Log log;
+        std::string message;
+        SaveAllOutcome outcome;
+    } cases[] = {
+        {false, true, {"load library", "message Vindel.dllのロードに失敗しました"},
+         "Vindel.dllのロードに失敗しました", SaveAllOutcome::LibraryUnavailable},
+        {true, false,
+         {"load library", "send 0", "release library", "message カメラが見つかりません"},
+         "カメラが見つかりません", SaveAllOutcome::NoCamera},
+    };
+    for (const Case& c : cases) {
+        SaveAllRig rig;
+        rig.services.libraryAvailable = c.library;
+        rig.services.camera.present = c.camera;
+        EXPECT_EQ(rig.Run().outcome, c.outcome);
+        EXPECT_EQ(rig.services.log, c.log);
+        EXPECT_EQ(rig.view.messages, std::vector<std::string>{c.message});
+        ExpectIdle(rig);
+    }
+}
+
+TEST(SaveAllTest, EmptyOrNegativeCountCreatesTheFolderAndSavesNothing) {
+    for (int count : {0, -1, -5}) {
+        SaveAllRig rig;
+        rig.services.camera.reportedCount = count;
+        EXPECT_EQ(rig.Run().outcome, SaveAllOutcome::Finished) << count;
+        EXPECT_EQ(rig.services.directories, std::set<std::filesystem::path>{Folder});
+        EXPECT_TRUE(rig.services.files.empty());
+        EXPECT_TRUE(Logged(rig.services.log, "progress open"));
+        EXPECT_TRUE(Logged(rig.services.log, "maximum 1"));
+        EXPECT_TRUE(rig.view.messages.empty());
+        ExpectIdle(rig);
+    }
+}
+
+TEST(SaveAllTest, CountAboveTheFetchRangeCountsThroughButSaves127) {
+    SaveAllRig rig;
+    rig.services.camera.pictures = 130;
+    EXPECT_EQ(rig.Run().saved, 127);
+    EXPECT_EQ(rig.services.files.size(), 127u);
+    EXPECT_TRUE(rig.services.files.count(Folder + "TORV127.jpg"));
+    EXPECT_TRUE(Logged(rig.services.log, "label 130/130枚目を処理中..."));
+    EXPECT_TRUE(Logged(rig.services.log, "send 140"));
+    ExpectIdle(rig);
+}
+
+TEST(SaveAllTest, AppliesTheChosenEnhancementsInOrder) {
+    struct Case {
+        bool tone, saturation, sxga;
+    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                 {false, false, true},  {true, true, true}};
+    for (const Case& c : cases) {
+        SaveAllRig rig;
+        rig.services.camera.pictures = 1;
+        rig.view.tone = c.tone;
+        rig.view.saturation = c.saturation;
+        rig.view.sxga = c.sxga;
+        rig.Run();
+
+        Picture expected = CameraPicture(0);
+        if (c.tone) CorrectTone(expected);
+        if (c.saturation) {
+            const Picture copy = expected;
+            BoostSaturation(expected, copy);
+        }
+        if (c.sxga) EnlargePseudoSxga(expected);
+        EXPECT_EQ(rig.services.files[Folder + "TORV001.jpg"].picture, expected)
+            << c.tone << c.saturation << c.sxga;
+    }
+}
+
+TEST(SaveAllTest, ReadsSwitchesPerPictureWhileInputsStayFixed) {
+    SaveAllRig rig;
+    rig.services.camera.pictures = 2;
+    rig.view.jpeg = false;
+    int events = 0;
+    rig.view.onEvents = [&] {
+        // Ticked while the first picture's preview is processed.
+        if (++events == 2) rig.view.sxga = true;
+    };
+    rig.Run();
+    EXPECT_EQ(rig.services.files[Folder + "TORV001.bmp"].picture.width, 8);
+    EXPECT_EQ(rig.services.files[Folder + "TORV002.bmp"].picture.width, 16);
+    EXPECT_FALSE(rig.services.files[Folder + "TORV002.bmp"].jpeg);
+}
+
+TEST(SaveAllTest, FailuresReportThePathAndLeaveTheDialogIdle) {
+    struct Case {
+        void (*arrange)(FakeServices&);
+        std::string message;
+        SaveAllOutcome outcome;
+        size_t files;
+    } cases[] = {
+        {[](FakeServices& s) { s.folderCreatable = false; },
+         "フォルダを作成できませんでした: " + Folder, SaveAllOutcome::FolderFailed, 0},
+        {[](FakeServices& s) { s.tempReadable = false; },
+         "一時ファイルを読み込めませんでした: /run/torv/chtemp.bmp",
+         SaveAllOutcome::TempLoadFailed, 0},
+        {[](FakeServices& s) { s.unwritable = {Folder + "TORV002.jpg"}; },
+         "画像ファイルを保存できませんでした: " + Folder + "TORV002.jpg",
+         SaveAllOutcome::WriteFailed, 1},
+    };
+    for (const Case& c : cases) {
+        SaveAllRig rig;
+        rig.services.camera.pictures = 3;
+        c.arrange(rig.services);
+        EXPECT_EQ(rig.Run().outcome, c.outcome);
+        EXPECT_EQ(rig.view.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(rig.services.files.size(), c.files);
+        EXPECT_EQ(rig.services.log.back(), "message " + c.message);  // once idle again
+        ExpectIdle(rig);
+    }
+}
+
+TEST(SaveAllTest, ClosingDuringARunStopsAfterTheCurrentPicture) {
+    SaveAllRig rig;
+    rig.services.camera.pictures = 5;
+    rig.view.onEvents = [&] { rig.view.stopRequested = true; };
+    EXPECT_EQ(rig.Run().outcome, SaveAllOutcome::Stopped);
+    EXPECT_EQ(FileNames(rig), std::vector<std::string>{Folder + "TORV001.jpg"});
+    ExpectIdle(rig);
+}
+
+TEST(SaveAllTest, BaseDirectoryEndingWithSeparatorIsUsedUnchanged) {
+    SaveAllRig rig;
+    rig.services.camera.pictures = 1;
+    rig.view.directory = "/";
+    rig.view.quality = 1;
+    rig.Run();
+    EXPECT_EQ(FileNames(rig),
+              std::vector<std::string>{"//torv画像2026年03月04日05時06分07秒/TORV001.jpg"});
+    EXPECT_EQ(rig.services.files.begin()->second.quality, 1);
+}
+
+}  // namespace
+}  // namespace torv::testing
