@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 
 #include "DecoderContext.h"
 
@@ -6,30 +7,50 @@ namespace vindel {
 namespace {
 
 // K x d / 256, truncated towards zero on its own before the terms are added.
-int Term(int k, int difference) { return k * difference / 256; }
+constexpr int Term(int k, int difference) { return k * difference / 256; }
+
+struct Terms {
+    int blue = 0;
+    int green = 0;
+    int red = 0;
+};
+
+// Every term depends on one sample alone, so each plane gets a table of 256.
+template <int Blue, int Green, int Red, int Offset>
+constexpr std::array<Terms, 256> TermTable() {
+    std::array<Terms, 256> table{};
+    for (int sample = 0; sample < 256; ++sample)
+        table[sample] = {Term(Blue, sample - Offset), Term(Green, sample - Offset),
+                         Term(Red, sample - Offset)};
+    return table;
+}
+
+constexpr auto LumaTerms = TermTable<297, 300, 299, 16>();
+constexpr auto BlueDifferenceTerms = TermTable<519, -100, 0, 128>();
+constexpr auto RedDifferenceTerms = TermTable<0, -207, 411, 128>();
 
 uint8_t Clamp(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 
 }  // namespace
 
 void ConvertColour(DecoderContext& context) {
-    const PlaneBuffer& luma = context.planes[LumaPlane];
-    const PlaneBuffer& blue = context.planes[BlueDifferencePlane];
-    const PlaneBuffer& red = context.planes[RedDifferencePlane];
+    const uint8_t* luma = context.planes[LumaPlane].pixels.data();
+    const uint8_t* blue = context.planes[BlueDifferencePlane].pixels.data();
+    const uint8_t* red = context.planes[RedDifferencePlane].pixels.data();
     const int32_t chromaStride = context.width / 2;
     for (int32_t y = 0; y < context.height; ++y) {
         // The buffer holds the bottom row of the picture first.
-        uint8_t* row = context.output + static_cast<size_t>(context.height - 1 - y) *
-                                            context.outputStride;
-        for (int32_t x = 0; x < context.width; ++x) {
-            const int32_t chroma = (y / 2) * chromaStride + x / 2;
-            const int yd = luma.pixels[y * context.width + x] - 16;
-            const int bd = blue.pixels[chroma] - 128;
-            const int rd = red.pixels[chroma] - 128;
-            uint8_t* pixel = row + 3 * x;
-            pixel[0] = Clamp(Term(297, yd) + Term(519, bd));
-            pixel[1] = Clamp(Term(300, yd) + Term(-100, bd) + Term(-207, rd));
-            pixel[2] = Clamp(Term(299, yd) + Term(411, rd));
+        uint8_t* pixel = context.output + static_cast<size_t>(context.height - 1 - y) *
+                                              context.outputStride;
+        const uint8_t* lumaRow = luma + static_cast<size_t>(y) * context.width;
+        const size_t chromaRow = static_cast<size_t>(y / 2) * chromaStride;
+        for (int32_t x = 0; x < context.width; ++x, pixel += 3) {
+            const Terms& l = LumaTerms[lumaRow[x]];
+            const Terms& b = BlueDifferenceTerms[blue[chromaRow + x / 2]];
+            const Terms& r = RedDifferenceTerms[red[chromaRow + x / 2]];
+            pixel[0] = Clamp(l.blue + b.blue);
+            pixel[1] = Clamp(l.green + b.green + r.green);
+            pixel[2] = Clamp(l.red + r.red);
         }
     }
 }
