@@ -1,16 +1,35 @@
-// Writes the decoder fuzzer's seed corpus into a directory: whole pictures, varied
-// and uniform, and a few framing fragments.
+// Writes the decoder fuzzer's seed corpus into a directory: pictures as the encoder
+// makes them, hand-built pictures, varied and uniform, and a few framing fragments.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "Encoder.h"
 #include "StreamBuilder.h"
 
 namespace {
 
 using torv::testing::StreamBuilder;
+
+// Smooth colour ramps with a band of noise across the middle: flat, graded and busy
+// blocks in one picture.
+torv::Picture SyntheticPicture(uint32_t seed) {
+    std::mt19937 random(seed);
+    torv::Picture picture(640, 480);
+    for (int y = 0; y < picture.height; ++y) {
+        uint8_t* pixel = picture.row(y);
+        for (int x = 0; x < picture.width; ++x, pixel += 3) {
+            const bool noisy = y > 160 && y < 320;
+            pixel[0] = static_cast<uint8_t>(noisy ? random() : x * 255 / 639);
+            pixel[1] = static_cast<uint8_t>(noisy ? random() : y * 255 / 479);
+            pixel[2] = static_cast<uint8_t>((x + y + seed * 40) % 256);
+        }
+    }
+    return picture;
+}
 
 bool WriteSeed(const std::filesystem::path& directory, const std::string& name,
                const std::vector<uint8_t>& bytes) {
@@ -37,6 +56,12 @@ int main(int argc, char** argv) {
     };
     for (uint32_t seed = 1; seed <= 4; ++seed)
         seeds.emplace_back("varied-" + std::to_string(seed), torv::testing::VariedPicture(seed));
+    for (uint32_t seed = 1; seed <= 2; ++seed) {
+        const torv::Picture picture = SyntheticPicture(seed);
+        seeds.emplace_back("encoded-" + std::to_string(seed), torv::EncodePicture(picture));
+        seeds.emplace_back("encoded-coarse-" + std::to_string(seed),
+                           torv::EncodePicture(picture, torv::MinStreamLimit));
+    }
     for (const auto& [name, bytes] : seeds)
         if (!WriteSeed(directory, name, bytes)) {
             std::fprintf(stderr, "make_decoder_seeds: cannot write %s\n",
