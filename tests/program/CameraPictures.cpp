@@ -1,0 +1,47 @@
+#include "CameraPictures.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "CameraLibrary.h"
+#include "Decoder.h"
+
+namespace torv::testing {
+
+void TakePictures(int count) {
+    const std::unique_ptr<CameraLibrary> library = CameraLibrary::Load();
+    ASSERT_TRUE(library);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(library->Send(2), 1);
+}
+
+std::vector<Picture> DecodedStore(const EmulatorProcess& camera) {
+    std::vector<Picture> pictures;
+    for (const std::filesystem::path& file : FilesIn(camera.StoreDir())) {
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<uint8_t> stream{std::istreambuf_iterator<char>(in), {}};
+        std::vector<uint8_t> bottomUp(vindel::DecodedPictureSize);
+        EXPECT_EQ(vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
+                                        bottomUp.data()),
+                  1)
+            << file;
+        Picture picture(vindel::PictureWidth, vindel::PictureHeight);
+        for (int y = 0; y < picture.height; ++y)
+            std::memcpy(picture.row(y), bottomUp.data() + picture.stride() * (picture.height - 1 - y),
+                        picture.stride());
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& directory) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace torv::testing

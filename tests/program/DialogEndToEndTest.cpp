@@ -1,0 +1,34 @@
+// torvtool's save-all dialog against a real torv-camera, libVindel.so and files.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include "CameraPictures.h"
+#include "ImageFile.h"
+#include "Savealldiag.h"
+
+namespace torv::testing {
+namespace {
+
+TEST(DialogEndToEndTest, SaveAllDialogSavesEveryPictureAsDecoded) {
+    EmulatorProcess camera;
+    ASSERT_TRUE(camera.Start());
+    TakePictures(2);
+    TSaveAllDialog dialog;
+    QStringList messages;
+    dialog.showMessage = [&](QWidget*, const QString& text) { messages << text; };
+    const std::filesystem::path output = camera.RuntimeDir() / "output";
+    dialog.DirectoryEdit->setText(QString::fromStdString(output.string()));
+    dialog.BmpCheck->click();
+    dialog.ExecuteButton->click();
+
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+    const std::vector<std::filesystem::path> files = FilesIn(dialog.LastResult().folder);
+    ASSERT_EQ(files.size(), 2u);
+    const std::vector<Picture> stored = DecodedStore(camera);
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadImage(files[i]), stored[i]) << files[i];
+}
+
+}  // namespace
+}  // namespace torv::testing

@@ -1,0 +1,111 @@
+// torv save-all and an interval run against a real torv-camera, the real
+// libVindel.so and real files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "CameraPictures.h"
+#include "FakeJob.h"
+#include "ImageFile.h"
+
+namespace torv::testing {
+namespace {
+
+std::vector<Picture> ReadAll(const std::vector<std::filesystem::path>& files) {
+    std::vector<Picture> pictures;
+    for (const auto& file : files) {
+        std::string error;
+        std::optional<Picture> picture = ReadImage(file, &error);
+        EXPECT_TRUE(picture) << error;
+        if (picture) pictures.push_back(std::move(*picture));
+    }
+    return pictures;
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    EmulatorProcess camera;
+    std::filesystem::path output = camera.RuntimeDir() / "output";
+
+    int RunTorv(const std::string& arguments) {
+        const std::string command = std::string(TORV_PATH) + " " + arguments + " >" +
+                                    (camera.RuntimeDir() / "stdout").string() + " 2>" +
+                                    (camera.RuntimeDir() / "stderr").string();
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Stderr() {
+        std::ifstream in(camera.RuntimeDir() / "stderr");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+TEST_F(EndToEndTest, SaveAllCommandSavesEveryPictureAsDecoded) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(3);
+    ASSERT_EQ(RunTorv("save-all --bmp " + output.string()), 0) << Stderr();
+
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(output)) folders.push_back(entry);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(folders[0].filename().string().starts_with("torv画像"));
+    const std::vector<std::filesystem::path> files = FilesIn(folders[0]);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[2].filename(), "TORV003.bmp");
+    EXPECT_EQ(ReadAll(files), DecodedStore(camera));
+}
+
+TEST_F(EndToEndTest, SaveAllCommandExitCodesTellWhatWentWrong) {
+    EXPECT_EQ(RunTorv("save-all " + output.string()), 4) << Stderr();  // no camera yet
+    EXPECT_NE(Stderr().find("カメラが見つかりません"), std::string::npos);
+    ASSERT_TRUE(camera.Start());
+    TakePictures(1);
+    const std::filesystem::path plainFile = camera.RuntimeDir() / "plain-file";
+    std::ofstream(plainFile) << "x";
+    EXPECT_EQ(RunTorv("save-all " + plainFile.string()), 5);
+    EXPECT_NE(Stderr().find("フォルダを作成できませんでした: " + plainFile.string() + "/torv画像"),
+              std::string::npos);
+    EXPECT_EQ(RunTorv("interval --every 9"), 2);
+}
+
+// Steps are driven directly instead of waiting out the interval, and need not pause.
+class NoPauseServices : public SystemServices {
+public:
+    void Sleep(std::chrono::milliseconds) override {}
+};
+
+TEST_F(EndToEndTest, IntervalRunFrom125PicturesSavesTwoAndStopsInItsThirdStep) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(1);
+    const std::filesystem::path first = FilesIn(camera.StoreDir()).at(0);
+    for (int i = 2; i <= 125; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%06d.torv", i);
+        std::filesystem::copy_file(first, camera.StoreDir() / name);
+    }
+
+    NoPauseServices services;
+    Log log;
+    FakeIntervalView view(log);
+    view.directory = output.string();
+    view.jpeg = false;
+    IntervalShooting run(services, view);
+    run.StartStop();
+    std::vector<StepOutcome> outcomes;
+    while (view.timerEnabled && outcomes.size() < 5) {
+        outcomes.push_back(run.Step());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // distinct file names
+    }
+    EXPECT_EQ(outcomes, (std::vector<StepOutcome>{StepOutcome::Saved, StepOutcome::Saved,
+                                                  StepOutcome::LimitReached}));
+    EXPECT_EQ(view.messages, std::vector<std::string>{"撮影枚数が127枚を超えました。撮影を終了します"});
+    const std::vector<Picture> stored = DecodedStore(camera);
+    ASSERT_EQ(stored.size(), 127u);  // the third shot finds the camera's memory full
+    EXPECT_EQ(ReadAll(FilesIn(output)),
+              (std::vector<Picture>{stored[125], stored[126]}));
+}
+
+}  // namespace
+}  // namespace torv::testing
