@@ -69,6 +69,13 @@ std::vector<uint8_t> EncodeBlocks(const std::vector<TargetSamples>& targets,
         const int block = n % BlocksPerMacroblock;
         if (block == 0) writer.BeginMacroblock();
         const TargetSamples& target = targets[n];
+        // The same target with the same multipliers would be fitted the same way, and
+        // the block before chose the samples it left behind over that fit (flat areas).
+        const bool sameMultipliers = block != 0 && block != 4;
+        if (sameMultipliers && target == targets[n - 1]) {
+            writer.RepeatedBlock();
+            continue;
+        }
         const FittedBlock fit = (block < 4 ? lumaFitter : chromaFitter).Fit(target, settings);
         const BlockCode code = EncodeBlockCode(fit.levels);
         // Repeating the block before costs no code at all; take it whenever it is as
