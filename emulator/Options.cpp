@@ -35,9 +35,15 @@ ValueSetter Text(Field EmulatorOptions::*field) {
     };
 }
 
+// The name becomes a file name in the registry and in the default store's path.
+bool SetName(EmulatorOptions& options, const std::string& name) {
+    options.name = name;
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 const std::map<std::string, ValueSetter>& ValueOptions() {
     static const std::map<std::string, ValueSetter> options = {
-        {"--name", Text(&EmulatorOptions::name)},
+        {"--name", SetName},
         {"--store", Text(&EmulatorOptions::store)},
         {"--scene", Text(&EmulatorOptions::scene)},
         {"--scenes", Text(&EmulatorOptions::scenes)},
@@ -128,11 +134,13 @@ What take-picture stores:
                      number (counted from 1 in each run) and the local time of the shot
   --scene FILE       a copy of this compressed picture, every time
   --scenes DIR       the image files of DIR in byte order of their names, one per shot
-                     and round again, each encoded when it is taken
+                     and round again, each encoded when it is taken (a file that cannot
+                     be read makes its shot answer 3)
 
 Behaviour for tests and demonstrations:
-  --name NAME        the socket's name in the registry (default camera0); refused when
-                     a live driver serves that name; a stale socket is replaced
+  --name NAME        the socket's name in the registry, a plain file name (default
+                     camera0); refused when a live driver serves that name; a stale
+                     socket is replaced
   --busy N           answer busy (status 1) N times before each picture-information,
                      transfer and take-picture request completes (default 0)
   --refuse STATUS    answer STATUS (2 to 255) to every picture-information and transfer

@@ -48,18 +48,9 @@ bool ClaimName(const std::filesystem::path& path, const sockaddr_un& address, st
     return true;
 }
 
-bool IsPlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
 }  // namespace
 
 std::optional<PublishedSocket> PublishSocket(const std::string& name, std::string* error) {
-    if (!IsPlainName(name)) {
-        *error = "the name \"" + name + "\" is not a plain file name";
-        return std::nullopt;
-    }
     std::optional<std::filesystem::path> folder = CreateCameraClassDirectory();
     if (!folder) {
         *error = "the device registry cannot be used: the runtime directory or its devices "

@@ -17,9 +17,9 @@ struct PublishedSocket {
     ino_t inode = 0;
 };
 
-// Binds <class directory>/<name>. Refuses (empty, *error set) when the registry is not
-// usable, the name is not a plain file name, the path is too long for a socket, or
-// the name is taken by anything but a stale socket, which is replaced.
+// Binds <class directory>/<name>, name being a plain file name. Refuses (empty, *error
+// set) when the registry is not usable, the path is too long for a socket, or the name
+// is taken by anything but a stale socket, which is replaced.
 std::optional<PublishedSocket> PublishSocket(const std::string& name, std::string* error);
 
 // Closes the socket and removes its file, unless someone has replaced the file since.

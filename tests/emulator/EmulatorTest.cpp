@@ -304,7 +304,8 @@ TEST_F(EmulatorTest, RefusesToStartWhereItCannotServe) {
     const Case cases[] = {
         {{}, "served by another driver"},
         {{"--name", "file"}, "is not a socket"},
-        {{"--name", "a/b"}, "not a plain file name"},
+        {{"--name", "a/b"}, "invalid value for --name"},
+        {{"--name", ".."}, "invalid value for --name"},
         {{"--name", std::string(200, 'n')}, "too long for a socket address"},
         {{"--busy", "-1"}, "invalid value for --busy"},
         {{"--refuse", "1"}, "invalid value for --refuse"},
