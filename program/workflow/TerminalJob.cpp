@@ -102,9 +102,10 @@ void TerminalStatus::Show() {
     }
     if (inPlace_) {
         std::fprintf(stderr, "\r\033[K%s", line.c_str());
-    } else {
+    } else if (line != lastLine_) {  // a log gets each state once
         std::fprintf(stderr, "%s\n", line.c_str());
     }
+    lastLine_ = line;
     std::fflush(stderr);
     drawn_ = true;
 }

@@ -62,6 +62,7 @@ private:
     bool inPlace_;
     bool drawn_ = false;
     std::string label_;
+    std::string lastLine_;
     int maximum_ = 0;
     int position_ = 0;
 };
