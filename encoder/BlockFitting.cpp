@@ -124,20 +124,6 @@ FittedBlock BlockFitter::Fit(const TargetSamples& target, const FitSettings& set
         }
     }
 
-    // A block whose code would not fit loses its least significant levels.
-    if (BlockCodeLength(fit.levels) > MaxBlockCodeBytes) {
-        while (BlockCodeLength(fit.levels) > MaxBlockCodeBytes) {
-            int weakest = -1;
-            for (int i = 1; i < 64; ++i)
-                if (fit.levels[i] != 0 &&
-                    (weakest < 0 || std::abs(fit.levels[i]) * step_[i] <
-                                        std::abs(fit.levels[weakest]) * step_[weakest]))
-                    weakest = i;
-            fit.levels[weakest] = 0;
-        }
-        fit.decoded = DecodeLevels(fit.levels, multipliers_);
-        fit.squaredError = SquaredError(target, fit.decoded);
-    }
     return fit;
 }
 

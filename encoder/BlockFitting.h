@@ -39,7 +39,9 @@ class BlockFitter {
 public:
     explicit BlockFitter(const vindel::CoefficientBlock& multipliers);
 
-    // The result's code is at most MaxBlockCodeBytes long.
+    // The result's code stays far below MaxBlockCodeBytes: at most 64 levels, and the
+    // samples' energy (64 x 112^2 at most) pays for no more than about 14 long codes
+    // even at the smallest quantiser steps.
     FittedBlock Fit(const TargetSamples& target, const FitSettings& settings) const;
 
 private:

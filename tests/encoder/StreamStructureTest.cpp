@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "BlockCode.h"
 #include "Decoder.h"
 #include "Encoder.h"
 
@@ -106,7 +107,7 @@ TEST_P(EncodedStream, FollowsTheByteRules) {
     EXPECT_EQ(layout.escapes, 0);
     EXPECT_EQ(layout.macroblocks, 1200);
     EXPECT_EQ(layout.codedBlocks + layout.repeatedBlocks, 7200);
-    EXPECT_LE(layout.longestBlockCode, 127);
+    EXPECT_LE(layout.longestBlockCode, MaxBlockCodeBytes);
     EXPECT_GE(layout.longestZeroRun, 2);  // the runs vary
     EXPECT_LE(stream.size(), GetParam().maxBytes);
 
