@@ -3,7 +3,7 @@
 #include <random>
 
 #include "Enhance.h"
-#include "ReferenceFilter.h"
+#include "PlainEnlargement.h"
 
 namespace torv {
 namespace {
@@ -95,17 +95,24 @@ TEST(EnlargementTest, FilterRemovesALoneOutlierAndKeepsStraightEdges) {
     }
 }
 
-TEST(EnlargementTest, FastFilterMatchesThePlainOneOnRandomPictures) {
+TEST(EnlargementTest, FastCodeMatchesThePlainOneOnRandomPictures) {
     std::mt19937 random(11);
     for (int round = 0; round < 400; ++round) {
         // Few levels make ties and equal neighbours common; many make every case rare.
         const int levels = round % 2 == 0 ? 3 : 256;
-        Picture picture = Random(random, 1 + random() % 17, 1 + random() % 13, levels);
-        if (round % 4 == 1) DoubleAndInterpolate(picture);
-        Picture expected = picture;
+        const Picture original = Random(random, 1 + random() % 17, 1 + random() % 13, levels);
+        Picture interpolated = original;
+        DoubleAndInterpolate(interpolated);
+        Picture expected = original;
+        StretchPicture(expected, 2 * original.width, 2 * original.height);
+        test::InterpolatePlainly(expected);
+        ASSERT_EQ(interpolated, expected) << "round " << round;
+
+        Picture filtered = round % 4 < 2 ? original : interpolated;
+        expected = filtered;
         test::FilterNeighboursPlainly(expected);
-        FilterNeighbours(picture);
-        ASSERT_EQ(picture, expected) << "round " << round;
+        FilterNeighbours(filtered);
+        ASSERT_EQ(filtered, expected) << "round " << round;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "ReferenceFilter.h"
+#include "PlainEnlargement.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +24,29 @@ Picture Snapshot(const Picture& e) {
     return q;
 }
 
+// E(y, x) = the truncated mean of E at the given offsets, per channel.
+template <size_t N>
+void Average(Picture& e, int y, int x, const int (&offsets)[N][2]) {
+    for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (const auto& [dy, dx] : offsets) sum += e.row(y + dy)[3 * (x + dx) + c];
+        e.row(y)[3 * x + c] = static_cast<uint8_t>(sum / static_cast<int>(N));
+    }
+}
+
 }  // namespace
+
+void InterpolatePlainly(Picture& e) {
+    const int corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    const int sides[4][2] = {{-1, 0}, {0, -1}, {0, 1}, {1, 0}};
+    const int ring[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+    for (int y = 1; y < e.height - 1; y += 2)
+        for (int x = 1; x < e.width - 1; x += 2) Average(e, y, x, corners);
+    for (int y = 2; y < e.height - 1; y += 2)
+        for (int x = 1; x < e.width - 1; x += 2) Average(e, y, x, sides);
+    for (int y = 1; y < e.height - 1; y += 2)
+        for (int x = 2; x < e.width - 1; x += 2) Average(e, y, x, ring);
+}
 
 void FilterNeighboursPlainly(Picture& picture) {
     if (picture.bytes.empty()) return;
