@@ -10,7 +10,8 @@
 
 namespace {
 
-const char* const Photos[] = {"chelsea.png", "motorcycle_left.png", "grass.png", "hubble_deep_field.jpg"};
+const char* const Photos[] = {"chelsea.png", "motorcycle_left.png", "grass.png",
+                              "hubble_deep_field.jpg"};
 
 void RegisterPhoto(const char* file) {
     std::string error;

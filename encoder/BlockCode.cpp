@@ -61,8 +61,8 @@ BlockCode EncodeBlockCode(const Levels& levels) {
         if (previousFirstByte < 0)
             code.firstTag = tag;
         else
-            code.bytes[previousFirstByte] = static_cast<uint8_t>(
-                (code.bytes[previousFirstByte] & 0x3F) | (tag << 6));
+            code.bytes[previousFirstByte] =
+                static_cast<uint8_t>((code.bytes[previousFirstByte] & 0x3F) | (tag << 6));
         previousFirstByte = static_cast<int>(code.bytes.size());
     };
     int p = 0;

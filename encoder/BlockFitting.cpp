@@ -32,7 +32,8 @@ DecodedSamples DecodeLevels(const Levels& levels, const vindel::CoefficientBlock
     vindel::DequantiseBlock(work, levels, multipliers);
     vindel::InverseTransformBlock(work);
     DecodedSamples decoded;
-    for (int s = 0; s < 64; ++s) decoded[s] = static_cast<uint8_t>(std::clamp(work[s] + 128, 16, 240));
+    for (int s = 0; s < 64; ++s)
+        decoded[s] = static_cast<uint8_t>(std::clamp(work[s] + 128, 16, 240));
     return decoded;
 }
 
@@ -70,49 +71,54 @@ void BlockFitter::Correlate(const DecodedSamples& decoded, const TargetSamples& 
     }
 }
 
-FittedBlock BlockFitter::Fit(const TargetSamples& target, const FitSettings& settings) const {
-    FittedBlock fit;
+Levels BlockFitter::RoundedLevels(const TargetSamples& target, const FitSettings& settings) const {
     std::array<float, 64> centred;
     for (int s = 0; s < 64; ++s) centred[s] = target[s] - 128;
-    const int levelCount = settings.dcOnly ? 1 : 64;
-    for (int i = 0; i < levelCount; ++i) {
+    Levels levels{};
+    for (int i = 0; i < (settings.dcOnly ? 1 : 64); ++i) {
         const float ratio = Dot(&levelBasis_[64 * i], centred.data()) / (step_[i] * step_[i]);
         if (i == 0 || std::fabs(ratio) >= settings.deadZone)
-            fit.levels[i] = static_cast<int16_t>(ClampLevel(std::lround(ratio)));
+            levels[i] = static_cast<int16_t>(ClampLevel(std::lround(ratio)));
     }
+    return levels;
+}
+
+FittedBlock BlockFitter::Decode(const Levels& levels, const TargetSamples& target) const {
+    FittedBlock fit{levels, DecodeLevels(levels, multipliers_), 0};
+    fit.squaredError = SquaredError(target, fit.decoded);
+    return fit;
+}
+
+// Greedy descent: the linear model proposes the one-step change that should gain most;
+// the decoder's own arithmetic decides. A refused step is not proposed again until some
+// other step has been taken.
+FittedBlock BlockFitter::Fit(const TargetSamples& target, const FitSettings& settings) const {
     auto cost = [&](const FittedBlock& candidate) {
         return candidate.squaredError +
                (settings.bytePrice > 0 ? settings.bytePrice * BlockCodeLength(candidate.levels)
                                        : 0.0);
     };
-    fit.decoded = DecodeLevels(fit.levels, multipliers_);
-    fit.squaredError = SquaredError(target, fit.decoded);
+    FittedBlock fit = Decode(RoundedLevels(target, settings), target);
     double fitCost = cost(fit);
-
-    // Greedy descent: the linear model proposes the one-step change that should gain
-    // most; the decoder's own arithmetic decides. A refused step is not proposed again
-    // until some other step has been taken.
     std::bitset<128> refused;
     std::array<float, 64> correlation;
     Correlate(fit.decoded, target, correlation);
     for (int trial = 0; trial < MaxTrials; ++trial) {
         int bestLevel = -1, bestDirection = 0;
         float bestGain = 0;
-        for (int i = 0; i < levelCount; ++i) {
+        for (int i = 0; i < (settings.dcOnly ? 1 : 64); ++i) {
             const int direction = correlation[i] > 0 ? 1 : -1;
-            if (refused[2 * i + (direction > 0)]) continue;
             const int next = fit.levels[i] + direction;
-            if (next < MinLevel || next > MaxLevel) continue;
+            if (refused[2 * i + (direction > 0)] || next < MinLevel || next > MaxLevel) continue;
             const int extraBytes = fit.levels[i] == 0 ? 1 : next == 0 ? -1 : 0;
-            const float gain = 2 * std::fabs(correlation[i]) - levelEnergy_[i] -
-                               settings.bytePrice * extraBytes;
+            const float gain =
+                2 * std::fabs(correlation[i]) - levelEnergy_[i] - settings.bytePrice * extraBytes;
             if (gain > bestGain) bestGain = gain, bestLevel = i, bestDirection = direction;
         }
         if (bestLevel < 0) break;
-        FittedBlock candidate = fit;
-        candidate.levels[bestLevel] = static_cast<int16_t>(candidate.levels[bestLevel] + bestDirection);
-        candidate.decoded = DecodeLevels(candidate.levels, multipliers_);
-        candidate.squaredError = SquaredError(target, candidate.decoded);
+        Levels levels = fit.levels;
+        levels[bestLevel] = static_cast<int16_t>(levels[bestLevel] + bestDirection);
+        const FittedBlock candidate = Decode(levels, target);
         const double candidateCost = cost(candidate);
         if (candidateCost < fitCost) {
             fit = candidate;
@@ -123,7 +129,6 @@ FittedBlock BlockFitter::Fit(const TargetSamples& target, const FitSettings& set
             refused.set(2 * bestLevel + (bestDirection > 0));
         }
     }
-
     return fit;
 }
 

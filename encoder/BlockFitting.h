@@ -36,7 +36,7 @@ DecodedSamples DecodeLevels(const Levels& levels, const vindel::CoefficientBlock
 double SquaredError(const TargetSamples& target, const DecodedSamples& decoded);
 
 class BlockFitter {
-public:
+  public:
     explicit BlockFitter(const vindel::CoefficientBlock& multipliers);
 
     // The result's code stays far below MaxBlockCodeBytes: at most 64 levels, and the
@@ -44,7 +44,10 @@ public:
     // even at the smallest quantiser steps.
     FittedBlock Fit(const TargetSamples& target, const FitSettings& settings) const;
 
-private:
+  private:
+    // The rounded transform of the target, small levels left at 0 by the dead zone.
+    Levels RoundedLevels(const TargetSamples& target, const FitSettings& settings) const;
+    FittedBlock Decode(const Levels& levels, const TargetSamples& target) const;
     // For every level, how far the residual target - decoded lies along its basis.
     void Correlate(const DecodedSamples& decoded, const TargetSamples& target,
                    std::array<float, 64>& correlation) const;

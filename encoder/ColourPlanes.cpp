@@ -44,8 +44,8 @@ std::array<double, 3> PlaneValues(const std::array<double, 3>& colour) {
     const std::array<double, 3> plain = Multiply(toPlanes, colour);
     auto loss = [](double term) { return term > 0 ? 0.5 : term < 0 ? -0.5 : 0.0; };
     const double y = loss(plain[0]), blue = loss(plain[1]), red = loss(plain[2]);
-    return Multiply(toPlanes, {colour[0] + y + blue, colour[1] + y - blue - red,
-                               colour[2] + y + red});
+    return Multiply(toPlanes,
+                    {colour[0] + y + blue, colour[1] + y - blue - red, colour[2] + y + red});
 }
 
 float Sample(double value) { return static_cast<float>(std::clamp(value, 16.0, 240.0)); }

@@ -17,9 +17,8 @@ constexpr int BlocksPerMacroblock = 6;
 
 // From finest to coarsest; the last one fits any picture (DC terms only).
 constexpr FitSettings Coarseness[] = {
-    {0.5f, 0.0f, false},  {0.6f, 40.0f, false},  {0.8f, 150.0f, false},
-    {1.0f, 400.0f, false}, {1.5f, 1200.0f, false}, {2.5f, 4000.0f, false},
-    {0.5f, 0.0f, true},
+    {0.5f, 0.0f, false},    {0.6f, 40.0f, false},   {0.8f, 150.0f, false}, {1.0f, 400.0f, false},
+    {1.5f, 1200.0f, false}, {2.5f, 4000.0f, false}, {0.5f, 0.0f, true},
 };
 
 struct Multipliers {

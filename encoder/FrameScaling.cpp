@@ -43,10 +43,10 @@ Picture ScaleToFrame(const Picture& picture) {
         areaWidth = areaHeight * 4 / 3;
     else
         areaHeight = areaWidth * 3 / 4;
-    const auto columns = AxisTaps((picture.width - areaWidth) / 2, areaWidth, FrameWidth,
-                                  picture.width);
-    const auto rows = AxisTaps((picture.height - areaHeight) / 2, areaHeight, FrameHeight,
-                               picture.height);
+    const auto columns =
+        AxisTaps((picture.width - areaWidth) / 2, areaWidth, FrameWidth, picture.width);
+    const auto rows =
+        AxisTaps((picture.height - areaHeight) / 2, areaHeight, FrameHeight, picture.height);
 
     // Each input row is narrowed once and spread over the output rows it falls in, so
     // memory stays bounded by the frame however tall the input is.

@@ -33,8 +33,8 @@ void StreamWriter::BeginMacroblock() {
 
 void StreamWriter::CodedBlock(const BlockCode& code) {
     ZeroRun();
-    bytes_.push_back(static_cast<uint8_t>(CodedBlockMarker | (code.firstTag << 4) |
-                                          (markerCount_ % 16)));
+    bytes_.push_back(
+        static_cast<uint8_t>(CodedBlockMarker | (code.firstTag << 4) | (markerCount_ % 16)));
     bytes_.insert(bytes_.end(), code.bytes.begin(), code.bytes.end());
 }
 

@@ -10,7 +10,7 @@
 namespace torv {
 
 class StreamWriter {
-public:
+  public:
     // Starts with the start marker and its three data bytes.
     StreamWriter();
 
@@ -21,7 +21,7 @@ public:
     // Appends the end marker and hands over the stream.
     std::vector<uint8_t> Finish();
 
-private:
+  private:
     // The run length carries no meaning; it varies as a camera's would.
     void ZeroRun();
 

@@ -1,9 +1,8 @@
-#include "BlockCode.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "BlockCode.h"
 #include "DecoderContext.h"
 
 namespace torv {
@@ -35,16 +34,15 @@ TEST_P(BlockCodeBytes, AreTheShortestChain) {
 // Tags: 0 position, 1 pair, 2 short, 3 long; the last code announces a short one.
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlockCodeBytes,
-    testing::Values(
-        CodeCase{"Empty", {}, 2, {}},
-        CodeCase{"ShortThenPair", {{0, 3}, {1, 1}, {2, -1}}, 2, {0x43, 0x8F}},
-        CodeCase{"LongPositive", {{0, 100}}, 3, {0xA0, 0xE4}},
-        CodeCase{"LongNegative", {{0, -100}}, 3, {0xBF, 0x9C}},
-        CodeCase{"LongExtremes", {{0, -2048}, {1, 2047}}, 3, {0xF0, 0x80, 0xAF, 0xFF}},
-        CodeCase{"JumpOverZeros", {{10, 5}}, 0, {0x8A, 0x85}},
-        CodeCase{"PairCarriesAZero", {{0, 5}, {2, 2}}, 2, {0x45, 0x82}},
-        CodeCase{"ZeroLowHalfOfLong", {{0, 256}}, 3, {0xA2, 0x80}},
-        CodeCase{"LastPosition", {{63, -32}}, 0, {0xBF, 0xA0}}),
+    testing::Values(CodeCase{"Empty", {}, 2, {}},
+                    CodeCase{"ShortThenPair", {{0, 3}, {1, 1}, {2, -1}}, 2, {0x43, 0x8F}},
+                    CodeCase{"LongPositive", {{0, 100}}, 3, {0xA0, 0xE4}},
+                    CodeCase{"LongNegative", {{0, -100}}, 3, {0xBF, 0x9C}},
+                    CodeCase{"LongExtremes", {{0, -2048}, {1, 2047}}, 3, {0xF0, 0x80, 0xAF, 0xFF}},
+                    CodeCase{"JumpOverZeros", {{10, 5}}, 0, {0x8A, 0x85}},
+                    CodeCase{"PairCarriesAZero", {{0, 5}, {2, 2}}, 2, {0x45, 0x82}},
+                    CodeCase{"ZeroLowHalfOfLong", {{0, 256}}, 3, {0xA2, 0x80}},
+                    CodeCase{"LastPosition", {{63, -32}}, 0, {0xBF, 0xA0}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Any levels: the decoder reads back exactly these levels, stops at the byte after
@@ -60,9 +58,8 @@ TEST(BlockCode, RoundTripsThroughTheDecoder) {
         Levels levels{};
         for (auto& level : levels)
             if (random() % density == 0)
-                level = static_cast<int16_t>(
-                    std::clamp<int>(static_cast<int>(random() % (2 * range + 1)) - range,
-                                    MinLevel, MaxLevel));
+                level = static_cast<int16_t>(std::clamp<int>(
+                    static_cast<int>(random() % (2 * range + 1)) - range, MinLevel, MaxLevel));
         const BlockCode code = EncodeBlockCode(levels);
         std::vector<uint8_t> framed = {static_cast<uint8_t>(0x80 | code.firstTag << 4)};
         framed.insert(framed.end(), code.bytes.begin(), code.bytes.end());

@@ -13,13 +13,14 @@ namespace torv {
 namespace {
 
 class EncodeCommand : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "encode-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         directory_ = pattern;
         Picture picture(40, 30);
-        for (size_t i = 0; i < picture.bytes.size(); ++i) picture.bytes[i] = static_cast<uint8_t>(i * 7);
+        for (size_t i = 0; i < picture.bytes.size(); ++i)
+            picture.bytes[i] = static_cast<uint8_t>(i * 7);
         ASSERT_TRUE(WriteBmp(picture, directory_ / "in.bmp"));
         std::ofstream(directory_ / "text.txt") << "not a picture";
         std::ofstream(directory_ / "old.torv") << "earlier content";
@@ -27,8 +28,9 @@ protected:
     void TearDown() override { std::filesystem::remove_all(directory_); }
 
     int Run(const std::string& arguments) {
-        const std::string command = "cd '" + directory_.string() + "' && '" TORV_PROGRAM
-                                    "' encode " + arguments + " >/dev/null 2>&1";
+        const std::string command = "cd '" + directory_.string() +
+                                    "' && '" TORV_PROGRAM "' encode " + arguments +
+                                    " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -56,12 +58,8 @@ TEST_F(EncodeCommand, RefusesAndKeepsTheOldFile) {
         const char* arguments;
         int exitStatus;
     } cases[] = {
-        {"--help", 0},
-        {"missing.png old.torv", 1},
-        {"text.txt old.torv", 1},
-        {"in.bmp", 2},
-        {"in.bmp old.torv extra", 2},
-        {"--fast in.bmp old.torv", 2},
+        {"--help", 0}, {"missing.png old.torv", 1},  {"text.txt old.torv", 1},
+        {"in.bmp", 2}, {"in.bmp old.torv extra", 2}, {"--fast in.bmp old.torv", 2},
     };
     for (const auto& [arguments, exitStatus] : cases) {
         SCOPED_TRACE(arguments);

@@ -1,8 +1,8 @@
-#include "FrameScaling.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "FrameScaling.h"
 
 namespace torv {
 namespace {
@@ -44,13 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
                   [](int, int) { return 77; }},
         // The 4:3 cut of 3 x 1 spans x = 0.83..2.17: a sixth of the outer pixels.
         ScaleCase{"ThreeByOne", Paint(3, 1, [](int x, int) { return 10 + 100 * x; }),
-                  [](int x, int) { return x < 80 ? 10 : x < 560 ? 110 : 210; }},
+                  [](int x, int) { return x < 80    ? 10
+                                          : x < 560 ? 110
+                                                    : 210; }},
         // The cut of 1000 x 10 is 13.3 pixels wide around x = 500.
         ScaleCase{"WideStrip", Paint(1000, 10, [](int x, int) { return x < 500 ? 20 : 220; }),
                   [](int x, int) { return x < 320 ? 20 : 220; }},
         // A tall picture loses its top and bottom quarters.
         ScaleCase{"TallPicture",
-                  Paint(640, 960, [](int, int y) { return y < 240 ? 0 : y < 720 ? 99 : 255; }),
+                  Paint(640, 960, [](int, int y) { return y < 240   ? 0
+                                                          : y < 720 ? 99
+                                                                    : 255; }),
                   [](int, int) { return 99; }},
         // Halving averages every 2 x 2 square.
         ScaleCase{"Halving", Paint(1280, 960, [](int x, int y) { return (x + y) % 2 ? 200 : 0; }),

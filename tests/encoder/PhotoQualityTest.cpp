@@ -18,7 +18,8 @@ double Psnr(const Picture& frame, const std::vector<uint8_t>& bottomUp) {
     double squares = 0;
     for (int y = 0; y < FrameHeight; ++y) {
         const uint8_t* expected = frame.row(y);
-        const uint8_t* decoded = bottomUp.data() + static_cast<size_t>(FrameHeight - 1 - y) * frame.stride();
+        const uint8_t* decoded =
+            bottomUp.data() + static_cast<size_t>(FrameHeight - 1 - y) * frame.stride();
         for (size_t i = 0; i < frame.stride(); ++i) {
             const double difference = expected[i] - decoded[i];
             squares += difference * difference;
@@ -38,9 +39,9 @@ struct PhotoTarget {
 constexpr PhotoTarget Photos[] = {{"chelsea.png", 32}, {"gravel.png", 30}};
 #else
 constexpr PhotoTarget Photos[] = {
-    {"astronaut.png", 32}, {"chelsea.png", 32},           {"coffee.png", 32},
-    {"motorcycle_left.png", 32}, {"rocket.jpg", 32}, {"hubble_deep_field.jpg", 30},
-    {"grass.png", 30},     {"gravel.png", 30},           {"brick.png", 30}};
+    {"astronaut.png", 32},       {"chelsea.png", 32}, {"coffee.png", 32},
+    {"motorcycle_left.png", 32}, {"rocket.jpg", 32},  {"hubble_deep_field.jpg", 30},
+    {"grass.png", 30},           {"gravel.png", 30},  {"brick.png", 30}};
 #endif
 
 TEST(PhotoQuality, DecodedPhotosStayCloseToTheirFrames) {
@@ -57,7 +58,8 @@ TEST(PhotoQuality, DecodedPhotosStayCloseToTheirFrames) {
         ASSERT_TRUE(picture) << error;
         const auto start = std::chrono::steady_clock::now();
         const std::vector<uint8_t> stream = EncodePicture(*picture);
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
         ASSERT_EQ(vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
                                         decoded.data()),
                   1);

@@ -25,7 +25,9 @@ struct Layout {
 Layout ReadLayout(const std::vector<uint8_t>& stream) {
     Layout layout;
     size_t k = 0;
-    auto fault = [&](const std::string& what) { layout.faults.push_back(what + " at " + std::to_string(k)); };
+    auto fault = [&](const std::string& what) {
+        layout.faults.push_back(what + " at " + std::to_string(k));
+    };
     if (stream.empty() || stream[0] != 0) fault("no leading zero run");
     while (k < stream.size()) {
         int run = 0;
@@ -112,9 +114,9 @@ TEST_P(EncodedStream, FollowsTheByteRules) {
     EXPECT_LE(stream.size(), GetParam().maxBytes);
 
     std::vector<uint8_t> output(vindel::DecodedPictureSize);
-    EXPECT_EQ(vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
-                                    output.data()),
-              1);
+    EXPECT_EQ(
+        vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()), output.data()),
+        1);
 }
 
 // Noise at full resolution needs most of the camera's limit at the finest setting and
@@ -126,11 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PictureCase{"NoiseInAThirdOfTheLimit", Noise(640, 480, 4), 100000},
                     PictureCase{"NoiseInTheSmallestLimit", Noise(640, 480, 5), MinStreamLimit},
                     PictureCase{"Black", Uniform(64, 48, 0, 0, 0)}),
-                         [](const auto& param) { return std::string(param.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
-TEST(EncodedStream, EmptyPictureGivesEmptyStream) {
-    EXPECT_TRUE(EncodePicture(Picture()).empty());
-}
+TEST(EncodedStream, EmptyPictureGivesEmptyStream) { EXPECT_TRUE(EncodePicture(Picture()).empty()); }
 
 // Uniform pictures come back as nearly the same colour, and every Y block after the
 // first of its macroblock is a repeat (the others follow a block of another plane).
@@ -139,8 +139,8 @@ TEST(EncodedStream, UniformColoursSurviveTheRoundTrip) {
                                   {0, 0, 255}, {30, 200, 90},   {250, 251, 3}};
     std::vector<uint8_t> output(vindel::DecodedPictureSize);
     for (const auto& colour : colours) {
-        SCOPED_TRACE(testing::Message() << int(colour[0]) << "," << int(colour[1]) << ","
-                                        << int(colour[2]));
+        SCOPED_TRACE(testing::Message()
+                     << int(colour[0]) << "," << int(colour[1]) << "," << int(colour[2]));
         const std::vector<uint8_t> stream =
             EncodePicture(Uniform(17, 13, colour[0], colour[1], colour[2]));
         ASSERT_EQ(vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
