@@ -285,13 +285,15 @@ TEST_F(EmulatorTest, AClientThatDoesNotReadItsRepliesDoesNotStallOthers) {
     EXPECT_EQ(Open("PIPE00")->Read(MiB16), big);
 }
 
-TEST_F(EmulatorTest, RemovesItsSocketOnSigterm) {
-    ASSERT_TRUE(camera.Start());
-    std::filesystem::path socket = camera.SocketPath();
-    EXPECT_TRUE(std::filesystem::is_socket(socket));
-    auto idle = Open();
-    EXPECT_TRUE(camera.Stop());
-    EXPECT_FALSE(std::filesystem::exists(socket));
+TEST_F(EmulatorTest, RemovesItsSocketOnSigtermAndSigint) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        ASSERT_TRUE(camera.Start());
+        std::filesystem::path socket = camera.SocketPath();
+        EXPECT_TRUE(std::filesystem::is_socket(socket));
+        auto idle = Open();
+        EXPECT_TRUE(camera.Stop(signal)) << signal;
+        EXPECT_FALSE(std::filesystem::exists(socket)) << signal;
+    }
 }
 
 TEST_F(EmulatorTest, RefusesToStartWhereItCannotServe) {

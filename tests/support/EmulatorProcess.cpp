@@ -119,9 +119,9 @@ EmulatorProcess::~EmulatorProcess() {
     return ::testing::AssertionSuccess();
 }
 
-bool EmulatorProcess::Stop() {
+bool EmulatorProcess::Stop(int signal) {
     bool clean = true;
-    for (const Child& child : children_) kill(child.pid, SIGTERM);
+    for (const Child& child : children_) kill(child.pid, signal);
     for (const Child& child : children_) clean &= WaitFor(child.pid, StopTimeout) == 0;
     children_.clear();
     return clean;

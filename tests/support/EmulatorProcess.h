@@ -12,6 +12,7 @@
 // serve several cameras in that directory (give each its own --name and --store).
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -44,8 +45,9 @@ public:
     // The socket of the camera started last (empty before a successful Start).
     const std::filesystem::path& SocketPath() const { return socketPath_; }
 
-    // SIGTERM to every camera, then waits for them; true when all exited with 0.
-    bool Stop();
+    // The signal (SIGTERM or SIGINT) to every camera, then waits for them; true when
+    // all exited with 0.
+    bool Stop(int signal = SIGTERM);
     // SIGKILL to every camera: their sockets stay behind with nobody serving them.
     void Kill();
 
