@@ -13,7 +13,7 @@ namespace torv::cli {
 namespace {
 
 constexpr char IntervalHelp[] =
-    "Usage: torv interval [DIR] [--every SECONDS] [--bmp] [--quality N]\n"
+    "Usage: torv interval [DIR] [--every SECONDS] [--bmp] [--quality N] [--verbose]\n"
     "Makes the camera take a picture every SECONDS and saves each new picture in DIR\n"
     "as YYYY年MM月DD日hh時mm分ss秒mmm.jpg, named after the time of the shot. The first\n"
     "picture is taken one interval after the start. The run ends on Ctrl-C (after the\n"
@@ -21,7 +21,8 @@ constexpr char IntervalHelp[] =
     "  DIR              target directory (default: the current directory)\n"
     "  --every SECONDS  interval, 10 to 6800 seconds (default 20)\n"
     "  --bmp            save 24-bit BMP files instead of JPEG\n"
-    "  --quality N      JPEG quality, 1 to 100 (default 90)\n\n"
+    "  --quality N      JPEG quality, 1 to 100 (default 90)\n"
+    "  --verbose        show the camera library's diagnostic lines (on stderr)\n\n"
     "Progress goes to stderr, the path of each saved file to stdout.\n"
     "Exit status: 0 the run ended (Ctrl-C or the 127-picture limit), 1 a fetched\n"
     "picture could not be read, 2 usage, 3 libVindel.so cannot be loaded, 4 no camera\n"
@@ -36,7 +37,8 @@ struct IntervalOptions {
 
 class TerminalIntervalView : public IntervalView {
 public:
-    explicit TerminalIntervalView(const IntervalOptions& options) : options_(options) {}
+    TerminalIntervalView(const IntervalOptions& options, std::FILE* results)
+        : options_(options), results_(results) {}
     void Attach(IntervalShooting& run) { run_ = &run; }
 
     bool TimerEnabled() override { return timerEnabled_; }
@@ -66,10 +68,11 @@ public:
 
 private:
     const IntervalOptions& options_;
+    std::FILE* results_;
     IntervalShooting* run_ = nullptr;
     bool timerEnabled_ = false;
     std::chrono::milliseconds interval_{0};
-    TerminalStatus status_;
+    TerminalStatus status_{results_};
 };
 
 int ExitCodeOf(StepOutcome outcome) {
@@ -110,7 +113,9 @@ bool WaitUntil(std::chrono::steady_clock::time_point deadline) {
 int RunInterval(Arguments arguments) {
     IntervalOptions options;
     bool bmp = false;
-    const FlagOption flags[] = {{"--bmp", &bmp}};
+    bool verbose = false;
+    const FlagOption flags[] = {{"--verbose", &verbose},
+                                {"--bmp", &bmp}};
     const NumberOption numbers[] = {
         {"--quality", "the quality", 1, 100, &options.quality},
         {"--every", "the interval in seconds", 10, 6800, &options.seconds}};
@@ -119,9 +124,10 @@ int RunInterval(Arguments arguments) {
         return *exit;
     options.jpeg = !bmp;
 
+    const LibraryChatter chatter(verbose);
     SystemServices services;
     if (const int refused = CheckCamera(services); refused != ExitSuccess) return refused;
-    TerminalIntervalView view(options);
+    TerminalIntervalView view(options, chatter.Results());
     IntervalShooting run(services, view);
     view.Attach(run);
     const InterruptRequest interrupt;

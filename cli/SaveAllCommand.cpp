@@ -11,6 +11,7 @@ namespace {
 
 constexpr char SaveAllHelp[] =
     "Usage: torv save-all [DIR] [--bmp] [--quality N] [--tone] [--saturation] [--sxga]\n"
+    "                     [--verbose]\n"
     "Copies every picture stored in the camera into a new folder\n"
     "DIR/torv画像YYYY年MM月DD日hh時mm分ss秒/ as TORV001.jpg, TORV002.jpg, ...\n"
     "A picture the camera cannot deliver leaves a gap in the numbering.\n\n"
@@ -19,7 +20,8 @@ constexpr char SaveAllHelp[] =
     "  --quality N    JPEG quality, 1 to 100 (default 90)\n"
     "  --tone         automatic tone correction\n"
     "  --saturation   saturation boost\n"
-    "  --sxga         enlarge each picture to 1280 x 960\n\n"
+    "  --sxga         enlarge each picture to 1280 x 960\n"
+    "  --verbose      show the camera library's diagnostic lines (on stderr)\n\n"
     "Progress goes to stderr, the path of each saved file to stdout. Ctrl-C stops\n"
     "after the current picture.\n"
     "Exit status: 0 done, 1 a fetched picture could not be read, 2 usage,\n"
@@ -35,7 +37,8 @@ struct SaveAllOptions {
 
 class TerminalSaveAllView : public SaveAllView {
 public:
-    explicit TerminalSaveAllView(const SaveAllOptions& options) : options_(options) {}
+    TerminalSaveAllView(const SaveAllOptions& options, std::FILE* results)
+        : options_(options), results_(results) {}
     void ShowMessage(const std::string& text) override { status_.Message("torv save-all: " + text); }
     void OpenProgress() override {}
     void SetProgressLabel(const std::string& text) override { status_.SetLabel(text); }
@@ -57,7 +60,8 @@ public:
 
 private:
     const SaveAllOptions& options_;
-    TerminalStatus status_;
+    std::FILE* results_;
+    TerminalStatus status_{results_};
 };
 
 int ExitCodeOf(SaveAllOutcome outcome) {
@@ -78,7 +82,9 @@ int ExitCodeOf(SaveAllOutcome outcome) {
 int RunSaveAll(Arguments arguments) {
     SaveAllOptions options;
     bool bmp = false;
-    const FlagOption flags[] = {{"--bmp", &bmp},
+    bool verbose = false;
+    const FlagOption flags[] = {{"--verbose", &verbose},
+                                {"--bmp", &bmp},
                                 {"--tone", &options.tone},
                                 {"--saturation", &options.saturation},
                                 {"--sxga", &options.sxga}};
@@ -88,8 +94,9 @@ int RunSaveAll(Arguments arguments) {
         return *exit;
     options.jpeg = !bmp;
 
+    const LibraryChatter chatter(verbose);
     SystemServices services;
-    TerminalSaveAllView view(options);
+    TerminalSaveAllView view(options, chatter.Results());
     const InterruptRequest interrupt;
     const SaveAllResult result = torv::RunSaveAll(services, view);
     if (!result.folder.empty() && result.outcome != SaveAllOutcome::FolderFailed)

@@ -1,5 +1,6 @@
 #include "TerminalJob.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,7 +68,8 @@ std::optional<int> ParseJobArguments(std::string_view command, const char* help,
     return std::nullopt;
 }
 
-TerminalStatus::TerminalStatus() : inPlace_(isatty(STDERR_FILENO) == 1) {}
+TerminalStatus::TerminalStatus(std::FILE* results)
+    : results_(results), inPlace_(isatty(STDERR_FILENO) == 1) {}
 
 void TerminalStatus::SetLabel(const std::string& label) { label_ = label; }
 
@@ -77,8 +79,8 @@ void TerminalStatus::SetPosition(int position) { position_ = position; }
 
 void TerminalStatus::Print(const std::string& line) {
     Clear();
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    std::fprintf(results_, "%s\n", line.c_str());
+    std::fflush(results_);
     if (inPlace_ && drawn_) Show();
 }
 
@@ -112,6 +114,34 @@ void TerminalStatus::Show() {
 
 void TerminalStatus::Clear() {
     if (inPlace_ && drawn_) std::fputs("\r\033[K", stderr);
+}
+
+LibraryChatter::LibraryChatter(bool verbose) : savedOutput_(-1), results_(stdout) {
+    std::fflush(stdout);
+    const int results = dup(STDOUT_FILENO);
+    std::FILE* stream = results >= 0 ? fdopen(results, "w") : nullptr;
+    const int chatter = verbose ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY | O_CLOEXEC);
+    savedOutput_ = dup(STDOUT_FILENO);
+    if (stream == nullptr || chatter < 0 || savedOutput_ < 0) {  // out of descriptors: as it was
+        if (stream != nullptr) std::fclose(stream);
+        for (int fd : {chatter, savedOutput_})
+            if (fd >= 0) close(fd);
+        savedOutput_ = -1;
+        return;
+    }
+    results_ = stream;
+    dup2(chatter, STDOUT_FILENO);
+    close(chatter);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line in its place among ours
+}
+
+LibraryChatter::~LibraryChatter() {
+    std::fflush(stdout);
+    if (savedOutput_ >= 0) {
+        std::fclose(results_);
+        dup2(savedOutput_, STDOUT_FILENO);
+        close(savedOutput_);
+    }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // limits, a status line with a progress bar on stderr, and Ctrl-C as a stop request.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,23 +49,41 @@ enum ExitCode {
 // Changes show at the next Show(), as a window's do when events are processed.
 class TerminalStatus {
 public:
-    TerminalStatus();
+    explicit TerminalStatus(std::FILE* results = stdout);
     void SetLabel(const std::string& label);
     void SetRange(int maximum);  // 0: no bar
     void SetPosition(int position);
-    void Print(const std::string& line);            // stdout
+    void Print(const std::string& line);            // the results stream
     void Message(const std::string& line);          // stderr
     void Show();
     void Finish();                                  // ends the status line
 
 private:
     void Clear();
+    std::FILE* results_;
     bool inPlace_;
     bool drawn_ = false;
     std::string label_;
     std::string lastLine_;
     int maximum_ = 0;
     int position_ = 0;
+};
+
+// libVindel.so writes its diagnostic lines to standard output. While a camera command
+// runs, standard output is kept for the command's results (Results()) and those lines
+// go to stderr (verbose) or nowhere, so they neither mix with the results nor tear
+// the status line.
+class LibraryChatter {
+public:
+    explicit LibraryChatter(bool verbose);
+    ~LibraryChatter();  // standard output as it was
+    LibraryChatter(const LibraryChatter&) = delete;
+    LibraryChatter& operator=(const LibraryChatter&) = delete;
+    std::FILE* Results() const { return results_; }
+
+private:
+    int savedOutput_;
+    std::FILE* results_;
 };
 
 // Ctrl-C asks the running job to stop after its current picture or step; a second
