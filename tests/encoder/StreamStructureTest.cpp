@@ -127,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PictureCase{"Noise", Noise(640, 480, 3)},
                     PictureCase{"NoiseInAThirdOfTheLimit", Noise(640, 480, 4), 100000},
                     PictureCase{"NoiseInTheSmallestLimit", Noise(640, 480, 5), MinStreamLimit},
-                    PictureCase{"Black", Uniform(64, 48, 0, 0, 0)}),
+                    PictureCase{"Black", Uniform(64, 48, 0, 0, 0)},
+                    PictureCase{"OnePixel", Uniform(1, 1, 10, 120, 240)},
+                    PictureCase{"WideStrip", Gradient(1000, 10)}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(EncodedStream, EmptyPictureGivesEmptyStream) { EXPECT_TRUE(EncodePicture(Picture()).empty()); }
