@@ -1,6 +1,7 @@
 #include "Encoder.h"
 
 #include <array>
+#include <new>
 #include <utility>
 
 #include "BlockFitting.h"
@@ -32,7 +33,7 @@ const Multipliers& DecoderMultipliers() {
         vindel::DecoderContext context;
         context.width = FrameWidth;
         context.height = FrameHeight;
-        vindel::SetUpDecoder(context);
+        if (!vindel::SetUpDecoder(context)) throw std::bad_alloc();
         return Multipliers{context.lumaQuant, context.chromaQuant};
     }();
     return multipliers;
