@@ -8,12 +8,22 @@
 namespace torv {
 namespace {
 
+constexpr int ChromaWidth = FrameWidth / 2;
+constexpr int ChromaHeight = FrameHeight / 2;
+
 using Matrix = std::array<std::array<double, 3>, 3>;
 
-// Rows blue, green, red; columns Y - 16, Cb - 128, Cr - 128: the decoder's factors / 256.
-constexpr Matrix ToColour = {{{297 / 256.0, 519 / 256.0, 0},
-                              {300 / 256.0, -100 / 256.0, -207 / 256.0},
-                              {299 / 256.0, 0, 411 / 256.0}}};
+// The decoder's colour factors: rows blue, green, red; columns Y - 16, Cb - 128,
+// Cr - 128. A channel is the sum of factor x difference / 256, each term truncated
+// towards zero on its own.
+constexpr int ColourFactors[3][3] = {{297, 519, 0}, {300, -100, -207}, {299, 0, 411}};
+
+constexpr Matrix ToColour = [] {
+    Matrix m{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m[r][c] = ColourFactors[r][c] / 256.0;
+    return m;
+}();
 
 Matrix Inverse(const Matrix& m) {
     const double determinant = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
@@ -48,33 +58,57 @@ std::array<double, 3> PlaneValues(const std::array<double, 3>& colour) {
                     {colour[0] + y + blue, colour[1] + y - blue - red, colour[2] + y + red});
 }
 
+// The decoder's chroma contribution to blue, green and red, exactly.
+std::array<int, 3> ChromaTerms(int blue, int red) {
+    std::array<int, 3> terms{};
+    for (int c = 0; c < 3; ++c)
+        terms[c] = ColourFactors[c][1] * blue / 256 + ColourFactors[c][2] * red / 256;
+    return terms;
+}
+
 float Sample(double value) { return static_cast<float>(std::clamp(value, 16.0, 240.0)); }
 
 }  // namespace
 
-ColourPlanes SplitIntoPlanes(const Picture& frame) {
-    constexpr int ChromaWidth = FrameWidth / 2;
-    ColourPlanes planes;
-    planes.luma.resize(FrameWidth * FrameHeight);
-    std::vector<double> blue(ChromaWidth * (FrameHeight / 2)), red(blue.size());
+ChromaPlanes ChromaTargets(const Picture& frame) {
+    std::vector<double> blue(ChromaWidth * ChromaHeight), red(blue.size());
     for (int y = 0; y < FrameHeight; ++y) {
         const uint8_t* pixel = frame.row(y);
         for (int x = 0; x < FrameWidth; ++x, pixel += 3) {
-            const std::array<double, 3> colour = {pixel[0] * 1.0, pixel[1] * 1.0, pixel[2] * 1.0};
-            const std::array<double, 3> s = PlaneValues(colour);
-            planes.luma[y * FrameWidth + x] = Sample(16 + s[0]);
+            const std::array<double, 3> s =
+                PlaneValues({pixel[0] * 1.0, pixel[1] * 1.0, pixel[2] * 1.0});
             const int chroma = (y / 2) * ChromaWidth + x / 2;
             blue[chroma] += s[1] / 4;
             red[chroma] += s[2] / 4;
         }
     }
-    planes.blueDifference.resize(blue.size());
-    planes.redDifference.resize(red.size());
+    ChromaPlanes planes{std::vector<float>(blue.size()), std::vector<float>(red.size())};
     for (size_t i = 0; i < blue.size(); ++i) {
         planes.blueDifference[i] = Sample(128 + blue[i]);
         planes.redDifference[i] = Sample(128 + red[i]);
     }
     return planes;
+}
+
+std::vector<float> LumaTargets(const Picture& frame, std::span<const uint8_t> blueDifference,
+                               std::span<const uint8_t> redDifference) {
+    // Least squares over the three channels. The chroma terms are known exactly; the
+    // luma term loses half a unit on average to truncation, given back here.
+    double lumaWeight = 0;
+    for (const auto& row : ToColour) lumaWeight += row[0] * row[0];
+    std::vector<float> luma(FrameWidth * FrameHeight);
+    for (int y = 0; y < FrameHeight; ++y) {
+        const uint8_t* pixel = frame.row(y);
+        for (int x = 0; x < FrameWidth; ++x, pixel += 3) {
+            const int chroma = (y / 2) * ChromaWidth + x / 2;
+            const std::array<int, 3> chromaTerms =
+                ChromaTerms(blueDifference[chroma] - 128, redDifference[chroma] - 128);
+            double sum = 0;
+            for (int c = 0; c < 3; ++c) sum += ToColour[c][0] * (pixel[c] - chromaTerms[c] + 0.5);
+            luma[y * FrameWidth + x] = Sample(16 + sum / lumaWeight);
+        }
+    }
+    return luma;
 }
 
 }  // namespace torv

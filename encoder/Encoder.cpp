@@ -12,9 +12,9 @@
 namespace torv {
 namespace {
 
+constexpr int ChromaWidth = FrameWidth / 2;
 constexpr int MacroblockColumns = FrameWidth / 16;
 constexpr int MacroblockCount = MacroblockColumns * (FrameHeight / 16);
-constexpr int BlocksPerMacroblock = 6;
 
 // From finest to coarsest; the last one fits any picture (DC terms only).
 constexpr FitSettings Coarseness[] = {
@@ -39,54 +39,113 @@ const Multipliers& DecoderMultipliers() {
     return multipliers;
 }
 
-// Samples of block b of macroblock m in the decoder's order: macroblocks of a row from
-// the right, the right-hand Y blocks first, each block row from its right-hand end.
-TargetSamples GatherBlock(const ColourPlanes& planes, int macroblock, int block) {
+// Where block b of macroblock m lies in its plane: macroblocks of a row from the
+// right, the right-hand Y blocks first.
+struct BlockArea {
+    int width;  // of the plane
+    int top;
+    int left;
+};
+
+BlockArea AreaOf(int macroblock, int block) {
     const int row = macroblock / MacroblockColumns;
     const int column = MacroblockColumns - 1 - macroblock % MacroblockColumns;
-    const std::vector<float>* plane = &planes.luma;
-    int width = FrameWidth, top = 16 * row, left = 16 * column;
-    if (block < 4) {
-        top += (block & 1) * 8;
-        left += block < 2 ? 8 : 0;
-    } else {
-        plane = block == 4 ? &planes.blueDifference : &planes.redDifference;
-        width = FrameWidth / 2, top = 8 * row, left = 8 * column;
-    }
+    if (block >= 4) return {ChromaWidth, 8 * row, 8 * column};
+    return {FrameWidth, 16 * row + (block & 1) * 8, 16 * column + (block < 2 ? 8 : 0)};
+}
+
+// Sample x of a block row in the decoder's order is column 7 - x of the area.
+size_t PlaneIndex(const BlockArea& area, int sample) {
+    return static_cast<size_t>(area.top + sample / 8) * area.width + area.left + 7 - sample % 8;
+}
+
+TargetSamples Gather(const std::vector<float>& plane, const BlockArea& area) {
     TargetSamples samples;
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) samples[8 * y + x] = (*plane)[(top + y) * width + left + 7 - x];
+    for (int s = 0; s < 64; ++s) samples[s] = plane[PlaneIndex(area, s)];
     return samples;
 }
 
-std::vector<uint8_t> EncodeBlocks(const std::vector<TargetSamples>& targets,
+void Scatter(const DecodedSamples& samples, const BlockArea& area, std::vector<uint8_t>& plane) {
+    for (int s = 0; s < 64; ++s) plane[PlaneIndex(area, s)] = samples[s];
+}
+
+// Repeating the block before costs no code at all; it is taken whenever it comes as
+// close to the target as the block's own code.
+bool RepeatServes(const TargetSamples& target, const DecodedSamples& before, const FittedBlock& fit,
+                  const FitSettings& settings) {
+    return SquaredError(target, before) <=
+           fit.squaredError + settings.bytePrice * BlockCodeLength(fit.levels);
+}
+
+struct ChromaChoice {
+    FittedBlock blue;
+    FittedBlock red;
+    bool redRepeatsBlue;
+};
+
+// Chroma is settled first, so that luma can make up for what it lost.
+std::vector<ChromaChoice> FitChroma(const ChromaPlanes& targets, const BlockFitter& fitter,
+                                    const FitSettings& settings, std::vector<uint8_t>& blue,
+                                    std::vector<uint8_t>& red) {
+    std::vector<ChromaChoice> choices(MacroblockCount);
+    for (int m = 0; m < MacroblockCount; ++m) {
+        const BlockArea area = AreaOf(m, 4);
+        const TargetSamples blueTarget = Gather(targets.blueDifference, area);
+        const TargetSamples redTarget = Gather(targets.redDifference, area);
+        ChromaChoice& choice = choices[m];
+        choice.blue = fitter.Fit(blueTarget, settings);
+        // The same target with the same multipliers would be fitted the same way.
+        choice.redRepeatsBlue = redTarget == blueTarget;
+        if (!choice.redRepeatsBlue) {
+            choice.red = fitter.Fit(redTarget, settings);
+            choice.redRepeatsBlue =
+                RepeatServes(redTarget, choice.blue.decoded, choice.red, settings);
+        }
+        if (choice.redRepeatsBlue) choice.red.decoded = choice.blue.decoded;
+        Scatter(choice.blue.decoded, area, blue);
+        Scatter(choice.red.decoded, area, red);
+    }
+    return choices;
+}
+
+std::vector<uint8_t> EncodeBlocks(const Picture& frame, const ChromaPlanes& chromaTargets,
                                   const FitSettings& settings) {
     const Multipliers& multipliers = DecoderMultipliers();
     const BlockFitter lumaFitter(multipliers.luma), chromaFitter(multipliers.chroma);
+    std::vector<uint8_t> blue(ChromaWidth * FrameHeight / 2), red(blue.size());
+    const std::vector<ChromaChoice> chroma =
+        FitChroma(chromaTargets, chromaFitter, settings, blue, red);
+    const std::vector<float> luma = LumaTargets(frame, blue, red);
+
     StreamWriter writer;
     DecodedSamples previous{};
-    for (int n = 0; n < static_cast<int>(targets.size()); ++n) {
-        const int block = n % BlocksPerMacroblock;
-        if (block == 0) writer.BeginMacroblock();
-        const TargetSamples& target = targets[n];
-        // The same target with the same multipliers would be fitted the same way, and
-        // the block before chose the samples it left behind over that fit (flat areas).
-        const bool sameMultipliers = block != 0 && block != 4;
-        if (sameMultipliers && target == targets[n - 1]) {
+    auto emit = [&](const FittedBlock& fit, bool repeat) {
+        if (repeat) {
             writer.RepeatedBlock();
-            continue;
+        } else {
+            writer.CodedBlock(EncodeBlockCode(fit.levels));
+            previous = fit.decoded;
         }
-        const FittedBlock fit = (block < 4 ? lumaFitter : chromaFitter).Fit(target, settings);
-        const BlockCode code = EncodeBlockCode(fit.levels);
-        // Repeating the block before costs no code at all; take it whenever it is as
-        // close to the target as the block's own code.
-        if (n > 0 && SquaredError(target, previous) <=
-                         fit.squaredError + settings.bytePrice * code.bytes.size()) {
-            writer.RepeatedBlock();
-            continue;
+    };
+    for (int m = 0; m < MacroblockCount; ++m) {
+        writer.BeginMacroblock();
+        TargetSamples previousTarget{};
+        for (int b = 0; b < 4; ++b) {
+            const TargetSamples target = Gather(luma, AreaOf(m, b));
+            // A Y block after a Y block with the same target would be fitted the same
+            // way, and that one chose the samples it left behind (flat areas).
+            if (b > 0 && target == previousTarget) {
+                writer.RepeatedBlock();
+                continue;
+            }
+            previousTarget = target;
+            const FittedBlock fit = lumaFitter.Fit(target, settings);
+            emit(fit, m + b > 0 && RepeatServes(target, previous, fit, settings));
         }
-        writer.CodedBlock(code);
-        previous = fit.decoded;
+        // Cb may repeat a Y block only where that changes nothing: luma was fitted to
+        // exactly these Cb samples.
+        emit(chroma[m].blue, chroma[m].blue.decoded == previous);
+        emit(chroma[m].red, chroma[m].redRepeatsBlue);
     }
     return writer.Finish();
 }
@@ -95,26 +154,23 @@ std::vector<uint8_t> EncodeBlocks(const std::vector<TargetSamples>& targets,
 
 std::vector<uint8_t> EncodePicture(const Picture& picture, size_t maxBytes) {
     if (picture.width <= 0 || picture.height <= 0) return {};
-    const ColourPlanes planes = SplitIntoPlanes(ScaleToFrame(picture));
-    std::vector<TargetSamples> targets;
-    targets.reserve(MacroblockCount * BlocksPerMacroblock);
-    for (int m = 0; m < MacroblockCount; ++m)
-        for (int b = 0; b < BlocksPerMacroblock; ++b) targets.push_back(GatherBlock(planes, m, b));
+    const Picture frame = ScaleToFrame(picture);
+    const ChromaPlanes chroma = ChromaTargets(frame);
     // Most pictures fit at the finest setting; the others search the coarser ones by
     // halving, sizes falling as the settings coarsen.
-    std::vector<uint8_t> stream = EncodeBlocks(targets, Coarseness[0]);
+    std::vector<uint8_t> stream = EncodeBlocks(frame, chroma, Coarseness[0]);
     if (stream.size() <= maxBytes) return stream;
     int tooFine = 0, fits = static_cast<int>(std::size(Coarseness)) - 1;
     std::vector<uint8_t> fitting;
     while (fits - tooFine > 1) {
         const int middle = (tooFine + fits) / 2;
-        stream = EncodeBlocks(targets, Coarseness[middle]);
+        stream = EncodeBlocks(frame, chroma, Coarseness[middle]);
         if (stream.size() <= maxBytes)
             fits = middle, fitting = std::move(stream);
         else
             tooFine = middle;
     }
-    return fitting.empty() ? EncodeBlocks(targets, Coarseness[fits]) : fitting;
+    return fitting.empty() ? EncodeBlocks(frame, chroma, Coarseness[fits]) : fitting;
 }
 
 }  // namespace torv
