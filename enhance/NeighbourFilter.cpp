@@ -16,30 +16,45 @@ int Distance(const uint8_t* a, const uint8_t* b) {
 
 int SquaredLength(const uint8_t* p) { return p[0] * p[0] + p[1] * p[1] + p[2] * p[2]; }
 
-// The picture inside a one-pixel ring that repeats the nearest edge pixel.
-Picture WithRing(const Picture& e) {
-    Picture q(e.width + 2, e.height + 2);
-    for (int y = 0; y < q.height; ++y) {
-        const uint8_t* source = e.row(y == 0 ? 0 : y > e.height ? e.height - 1 : y - 1);
-        uint8_t* target = q.row(y);
+// Three consecutive rows of the picture as it was before filtering, each inside a
+// one-pixel ring that repeats the nearest edge pixel (rows above and below the picture
+// repeat its first and last row). Enough for the 3 x 3 window of every pixel of the
+// middle row, while the picture itself is overwritten row by row.
+class RingBand {
+  public:
+    explicit RingBand(const Picture& picture)
+        : picture_(picture), stride_(picture.stride() + 6), rows_(3 * stride_) {}
+
+    int width() const { return picture_.width + 2; }
+
+    // Copies picture row clamp(y) into the band as ring row y + 1; call with y from -1
+    // upwards, each y once, before row y - 1 of the picture is overwritten.
+    void Load(int y) {
+        const uint8_t* source = picture_.row(std::clamp(y, 0, picture_.height - 1));
+        uint8_t* target = Row(y);
         std::memcpy(target, source, 3);
-        std::memcpy(target + 3, source, e.stride());
-        std::memcpy(target + 3 + e.stride(), source + e.stride() - 3, 3);
+        std::memcpy(target + 3, source, picture_.stride());
+        std::memcpy(target + 3 + picture_.stride(), source + picture_.stride() - 3, 3);
     }
-    return q;
-}
+
+    // The ring row of picture row y, y from -1 to height; valid for the last three loaded.
+    const uint8_t* Row(int y) const { return rows_.data() + stride_ * ((y + 3) % 3); }
+    uint8_t* Row(int y) { return rows_.data() + stride_ * ((y + 3) % 3); }
+
+  private:
+    const Picture& picture_;
+    size_t stride_;
+    std::vector<uint8_t> rows_;
+};
 
 // The distance from each pixel of one ring row to four of its neighbours, indexed by
-// column; every pair of adjacent pixels is measured once, from its upper or left end.
+// ring column; every pair of adjacent pixels is measured once, from its upper or left end.
 struct PairDistances {
     std::vector<int> right, down, downRight, downLeft;
 
     explicit PairDistances(int width) : right(width), down(width), downRight(width), downLeft(width) {}
 
-    void Measure(const Picture& q, int y) {
-        const uint8_t* row = q.row(y);
-        const uint8_t* below = q.row(y + 1);
-        const int width = q.width;  // the stores below could otherwise alias q.width
+    void Measure(const uint8_t* row, const uint8_t* below, int width) {
         for (int x = 0; x + 1 < width; ++x) {
             right[x] = Distance(row + 3 * x, row + 3 * (x + 1));
             downRight[x] = Distance(row + 3 * x, below + 3 * (x + 1));
@@ -49,13 +64,11 @@ struct PairDistances {
     }
 };
 
-// Per column, the sum of the three ring rows around the current one, per channel.
-void SumColumns(const Picture& q, int y, std::vector<int>& sums) {
-    const uint8_t* up = q.row(y - 1);
-    const uint8_t* middle = q.row(y);
-    const uint8_t* down = q.row(y + 1);
-    const size_t stride = q.stride();
-    for (size_t i = 0; i < stride; ++i) sums[i] = up[i] + middle[i] + down[i];
+// Per ring column, the sum of three ring rows, per channel.
+void SumColumns(const uint8_t* up, const uint8_t* middle, const uint8_t* down,
+                std::vector<int>& sums) {
+    const size_t size = sums.size();
+    for (size_t i = 0; i < size; ++i) sums[i] = up[i] + middle[i] + down[i];
 }
 
 }  // namespace
@@ -67,21 +80,25 @@ void SumColumns(const Picture& q, int y, std::vector<int>& sums) {
 // distance from X to the rest of the window is needed.
 void FilterNeighbours(Picture& picture) {
     if (picture.bytes.empty()) return;
-    const Picture q = WithRing(picture);
-    PairDistances above(q.width);
-    PairDistances here(q.width);
-    std::vector<int> columnSums(q.stride());
-    above.Measure(q, 0);
-    for (int y = 1; y <= picture.height; ++y) {
-        here.Measure(q, y);
-        SumColumns(q, y, columnSums);
-        const uint8_t* rows[3] = {q.row(y - 1), q.row(y), q.row(y + 1)};
-        uint8_t* target = picture.row(y - 1);
-        const int width = picture.width;
-        for (int x = 1; x <= width; ++x, target += 3) {
-            // Upper left, up, upper right, left, right, lower left, down, lower right.
+    RingBand band(picture);
+    const int ringWidth = band.width();
+    PairDistances above(ringWidth);
+    PairDistances here(ringWidth);
+    std::vector<int> columnSums(3 * static_cast<size_t>(ringWidth));
+    band.Load(-1);
+    band.Load(0);
+    band.Load(1);
+    above.Measure(band.Row(-1), band.Row(0), ringWidth);
+    for (int y = 0; y < picture.height; ++y) {
+        if (y > 0) band.Load(y + 1);
+        const uint8_t* rows[3] = {band.Row(y - 1), band.Row(y), band.Row(y + 1)};
+        here.Measure(rows[1], rows[2], ringWidth);
+        SumColumns(rows[0], rows[1], rows[2], columnSums);
+        uint8_t* target = picture.row(y);
+        for (int x = 1; x < ringWidth - 1; ++x, target += 3) {
             // Distance and place in one key, so that the smallest key is the nearest
-            // neighbour and, among equally near ones, the first.
+            // neighbour and, among equally near ones, the first. The order: upper left,
+            // up, upper right, left, right, lower left, down, lower right.
             const int keys[8] = {above.downRight[x - 1] * 8, above.down[x] * 8 + 1,
                                  above.downLeft[x + 1] * 8 + 2, here.right[x - 1] * 8 + 3,
                                  here.right[x] * 8 + 4, here.downLeft[x] * 8 + 5,
