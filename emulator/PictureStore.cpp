@@ -39,11 +39,11 @@ bool Increment(std::string& digits) {
 
 }  // namespace
 
-std::vector<StoredPicture> PictureStore::List() const {
+std::vector<StoredPicture> ListFiles(const std::filesystem::path& folder) {
     std::vector<StoredPicture> pictures;
-    for (const std::string& name : VisibleNames(folder_)) {
+    for (const std::string& name : VisibleNames(folder)) {
         std::error_code error;
-        std::filesystem::path path = folder_ / name;
+        std::filesystem::path path = folder / name;
         if (!std::filesystem::is_regular_file(path, error)) continue;
         uint64_t size = std::filesystem::file_size(path, error);
         if (!error) pictures.push_back({path, size});

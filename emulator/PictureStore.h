@@ -14,6 +14,10 @@ struct StoredPicture {
     uint64_t size = 0;
 };
 
+// The regular files of a folder whose names do not begin with a dot, with their sizes,
+// in byte order of their names.
+std::vector<StoredPicture> ListFiles(const std::filesystem::path& folder);
+
 class PictureStore {
 public:
     explicit PictureStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -23,7 +27,7 @@ public:
     // The pictures in index order: the regular files whose names do not begin with a
     // dot, in byte order of their names. Listed afresh on every call, since someone
     // may add or remove files while the camera is serving.
-    std::vector<StoredPicture> List() const;
+    std::vector<StoredPicture> List() const { return ListFiles(folder_); }
 
     // Stores a new picture under NextPictureName; its name, or empty with *error set.
     std::optional<std::string> Add(const std::vector<uint8_t>& bytes, std::string* error) const;

@@ -34,17 +34,6 @@ void DrawCentred(Picture& picture, std::string_view text, int y, int scale) {
     DrawText(picture, text, x, y, scale, {255, 255, 255});
 }
 
-std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> files;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error))
-        if (it->is_regular_file(error) && !it->path().filename().string().starts_with("."))
-            files.push_back(it->path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 }  // namespace
 
 Picture ShotPicture(int shot, const std::tm& time) {
@@ -88,13 +77,13 @@ SceneSource FixedScene(const std::filesystem::path& file, std::string* error) {
 }
 
 SceneSource CycledScenes(const std::filesystem::path& folder, std::string* error) {
-    auto files = std::make_shared<std::vector<std::filesystem::path>>(FilesIn(folder));
+    auto files = std::make_shared<std::vector<StoredPicture>>(ListFiles(folder));
     if (files->empty()) {
         *error = folder.string() + ": no image files for the scenes";
         return nullptr;
     }
     return [files, next = size_t{0}]() mutable {
-        const std::filesystem::path& file = (*files)[next++ % files->size()];
+        const std::filesystem::path& file = (*files)[next++ % files->size()].path;
         std::string reason;
         std::optional<std::vector<uint8_t>> stream = EncodeImageFile(file, &reason);
         if (!stream) std::fprintf(stderr, "torv-camera: %s\n", reason.c_str());
