@@ -10,7 +10,7 @@
 namespace torv {
 
 // The level curve that CorrectTone applies: entry v is where byte value v is pulled
-// halfway towards. Empty for a picture without pixels.
+// halfway towards. All zero for a picture without pixels.
 using ToneCurve = std::array<float, 256>;
 ToneCurve ComputeToneCurve(const Picture& picture);
 

@@ -175,8 +175,10 @@ std::optional<Picture> DecodeJpeg(Bytes file, std::string* why) {
     if (decoded && errors.manager.num_warnings == 0) return picture;
     if (!sizeProblem.empty())
         *why = sizeProblem;
+    else if (decoded)
+        *why = std::string("damaged JPEG: ") + errors.warning;
     else
-        *why = std::string("damaged JPEG: ") + (decoded ? errors.warning : errors.message);
+        *why = std::string("unreadable JPEG: ") + errors.message;
     return std::nullopt;
 }
 

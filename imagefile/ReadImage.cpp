@@ -33,15 +33,19 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& p
     } else {
         std::vector<uint8_t> bytes(static_cast<size_t>(status.st_size));
         size_t filled = 0;
-        while (filled < bytes.size()) {
-            ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            filled += static_cast<size_t>(got);
+        ssize_t got = 1;
+        while (filled < bytes.size() && got != 0) {
+            got = read(fd, bytes.data() + filled, bytes.size() - filled);
+            if (got > 0) filled += static_cast<size_t>(got);
+            if (got < 0 && errno != EINTR) break;
         }
-        // A file that shrank while being read is taken as it now stands.
-        bytes.resize(filled);
-        contents = std::move(bytes);
+        if (got < 0) {
+            *why = std::strerror(errno);
+        } else {
+            // A file that shrank while being read is taken as it now stands.
+            bytes.resize(filled);
+            contents = std::move(bytes);
+        }
     }
     close(fd);
     return contents;
