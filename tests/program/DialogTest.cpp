@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -64,6 +65,11 @@ TEST(DialogTest, TrackBarReadOutsFollowThePositionToBothEnds) {
         c.bar->setValue(c.position);
         EXPECT_EQ(c.label->text(), c.text);
     }
+    // From the keyboard as well.
+    QTest::keyClick(saveAll.JpegTrackBar, Qt::Key_Home);
+    EXPECT_EQ(saveAll.CompressLabel->text(), "圧縮率：1%");
+    QTest::keyClick(snap.IntervalTrackBar, Qt::Key_End);
+    EXPECT_EQ(snap.IntervalLabel->text(), "6800秒");
 }
 
 TEST(DialogTest, FormatButtonsEnableTheQualityTrackBar) {
@@ -207,9 +213,9 @@ TEST(DialogTest, MainWindowOpensEachActionModallyFromButtonAndIcon) {
         QDialog* dialog;
     } cases[] = {
         {[&] { main.SaveAllButton->click(); }, &saveAll},
-        {[&] { emit main.SaveAllImage->clicked(); }, &saveAll},
+        {[&] { QTest::mouseClick(main.SaveAllImage, Qt::LeftButton); }, &saveAll},
         {[&] { main.SnapButton->click(); }, &snap},
-        {[&] { emit main.Image3->clicked(); }, &snap},
+        {[&] { QTest::mouseClick(main.Image3, Qt::LeftButton); }, &snap},
     };
     for (const Case& c : cases) {
         bool sawModal = false;
