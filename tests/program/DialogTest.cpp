@@ -202,12 +202,22 @@ TEST(DialogTest, IntervalStepShowsTheShootingWindowForItsLength) {
     EXPECT_TRUE(snap.Timer->isActive());
 }
 
-TEST(DialogTest, MainWindowOpensEachActionModallyFromButtonAndIcon) {
+// Records the application's requests to end the program.
+struct QuitWatch : QObject {
+    bool asked = false;
+    QuitWatch() { qApp->installEventFilter(this); }
+    ~QuitWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (target == qApp && event->type() == QEvent::Quit) asked = true;
+        return false;
+    }
+};
+
+TEST(DialogTest, MainWindowOpensEachActionModallyAndOnlyItsClosingEndsTheProgram) {
     TMainForm main;
     TSaveAllDialog saveAll;
     TSnapDialog snap;
     main.SetDialogs(&saveAll, &snap);
-    main.show();
     struct Case {
         std::function<void()> click;
         QDialog* dialog;
@@ -217,16 +227,27 @@ TEST(DialogTest, MainWindowOpensEachActionModallyFromButtonAndIcon) {
         {[&] { main.SnapButton->click(); }, &snap},
         {[&] { QTest::mouseClick(main.Image3, Qt::LeftButton); }, &snap},
     };
-    for (const Case& c : cases) {
-        bool sawModal = false;
-        AtNextEvents([&] {
-            sawModal = c.dialog->isVisible() && c.dialog->isModal() && !main.isVisible();
-            c.dialog->reject();
-        });
-        c.click();
-        EXPECT_TRUE(sawModal);
-        EXPECT_TRUE(main.isVisible());
-    }
+    QuitWatch quit;
+    bool quitByDialogs = true;
+    QTimer::singleShot(0, [&] {
+        for (const Case& c : cases) {
+            bool sawModal = false;
+            AtNextEvents([&] {
+                sawModal = c.dialog->isVisible() && c.dialog->isModal() && !main.isVisible();
+                c.dialog->close();  // its close box
+            });
+            c.click();
+            EXPECT_TRUE(sawModal);
+            EXPECT_TRUE(main.isVisible());
+        }
+        QCoreApplication::processEvents();
+        quitByDialogs = quit.asked;
+        main.close();
+    });
+    main.show();
+    QCoreApplication::exec();  // the program's own loop, as at start-up
+    EXPECT_FALSE(quitByDialogs) << "closing a dialog must not end the program";
+    EXPECT_TRUE(quit.asked);
 }
 
 }  // namespace
