@@ -23,19 +23,17 @@ TMainForm::TMainForm() {
     SetBackground(this, Qt::white);
     setFont(JapaneseFont(12, false));
 
-    Image1 = Make<QLabel>(this, "Image1", 0, 0, 400, 300);
+    Image1 = Make<QLabel>(this, "Image1", {0, 0, 400, 300});
     Image1->setPixmap(QPixmap::fromImage(DrawBackground()));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SaveAllButton = Make<QPushButton>(this, "SaveAllButton", 92, 140, 297, 25);
-    SaveAllButton->setText("カメラ内画像をフォルダに連続セーブ");
-    SnapButton = Make<QPushButton>(this, "SnapButton", 92, 212, 297, 25);
-    SnapButton->setText("指定時間間隔で連続撮影");
+    SaveAllButton = Make<QPushButton>(this, "SaveAllButton", {92, 140, 297, 25}, "カメラ内画像をフォルダに連続セーブ");
+    SnapButton = Make<QPushButton>(this, "SnapButton", {92, 212, 297, 25}, "指定時間間隔で連続撮影");
     for (QPushButton* button : {SaveAllButton, SnapButton}) {
         MakeLinkButton(button, JapaneseFont(12, true, true));
         button->setFocusPolicy(Qt::NoFocus);
     }
-    SaveAllImage = Make<TClickableImage>(this, "SaveAllImage", 36, 140, 45, 49);
-    Image3 = Make<TClickableImage>(this, "Image3", 36, 216, 49, 45);
+    SaveAllImage = Make<TClickableImage>(this, "SaveAllImage", {36, 140, 45, 49});
+    Image3 = Make<TClickableImage>(this, "Image3", {36, 216, 49, 45});
     for (TClickableImage* image : {SaveAllImage, Image3}) image->setCursor(Qt::PointingHandCursor);
 
     connect(SaveAllButton, &QPushButton::clicked, this, &TMainForm::SaveAllButtonClick);

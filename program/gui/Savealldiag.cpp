@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include "ActionControls.h"
 #include "Progressdiag.h"
 #include "SelectFolder.h"
 #include "WindowStyle.h"
@@ -29,47 +30,24 @@ TSaveAllDialog::TSaveAllDialog(torv::JobServices* services)
       showMessage(ShowMessageBox),
       ownServices_(OwnServicesUnless(services)),
       services_(services != nullptr ? *services : *ownServices_) {
-    setObjectName("SaveAllDialog");
-    setWindowTitle("torvtool");
-    MakeFixedDialog(this, 433, 401);
-    SetBackground(this, Qt::white);
-    setFont(JapaneseFont(15, true));
-    SetTextColour(this, Qt::black);
+    MakeActionDialog(this, "SaveAllDialog", 433, 401);
 
-    Label1 = Make<QLabel>(this, "Label1", 8, 8, 187, 15);
-    Label1->setText("カメラ内の画像を保存します");
-    Label2 = Make<QLabel>(this, "Label2", 8, 40, 299, 15);
-    Label2->setText("1.参照ボタンを押し保存先を指定してください");
-    DirectoryEdit = Make<QLineEdit>(this, "DirectoryEdit", 24, 60, 305, 19);
-    DirectoryEdit->setReadOnly(true);
-    DirectoryEdit->setFrame(false);
-    DirectoryEdit->setFont(JapaneseFont(13, false));
-    SetTextColour(DirectoryEdit, Qt::black);
-    ReferButton = Make<QPushButton>(this, "ReferButton", 336, 60, 57, 21);
-    ReferButton->setText("参照...");
-    MakeLinkButton(ReferButton, JapaneseFont(15, true, true));
-    Label3 = Make<QLabel>(this, "Label3", 8, 96, 201, 15);
-    Label3->setText("2.保存形式を指定してください");
-    JpegCheck = Make<QRadioButton>(this, "JpegCheck", 20, 116, 189, 17);
-    JpegCheck->setText("JPEG");
+    Label1 = Make<QLabel>(this, "Label1", {8, 8, 187, 15}, "カメラ内の画像を保存します");
+    Label2 = Make<QLabel>(this, "Label2", {8, 40, 299, 15}, "1.参照ボタンを押し保存先を指定してください");
+    DirectoryEdit = MakeDirectoryEdit(this, {24, 60, 305, 19}, 13);
+    ReferButton = MakeReferButton(this, {336, 60, 57, 21}, true);
+    Label3 = Make<QLabel>(this, "Label3", {8, 96, 201, 15}, "2.保存形式を指定してください");
+    JpegCheck = Make<QRadioButton>(this, "JpegCheck", {20, 116, 189, 17}, "JPEG");
     JpegCheck->setChecked(true);
-    CompressLabel = Make<QLabel>(this, "CompressLabel", 36, 140, 45, 15);
-    CompressLabel->setFont(JapaneseFont(15, false));
-    SetTextColour(CompressLabel, Qt::black);
-    JpegTrackBar = MakeTrackBar(this, "JpegTrackBar", {120, 136, 273, 21}, 1, 100, 90);
-    JpegTrackBar->setToolTip("圧縮率は高いほうが高画質ですがファイルサイズが大きくなります");
-    BmpCheck = Make<QRadioButton>(this, "BmpCheck", 20, 168, 189, 17);
-    BmpCheck->setText("Windowsビットマップ");
-    Display = Make<QLabel>(this, "Display", 20, 196, 160, 120);
+    CompressLabel = MakeReadOut(this, "CompressLabel", {36, 140, 45, 15});
+    JpegTrackBar = MakeQualityTrackBar(this, {120, 136, 273, 21});
+    BmpCheck = Make<QRadioButton>(this, "BmpCheck", {20, 168, 189, 17}, "Windowsビットマップ");
+    Display = Make<QLabel>(this, "Display", {20, 196, 160, 120});
     Display->setScaledContents(true);
-    AutoFixCheck = Make<QCheckBox>(this, "AutoFixCheck", 16, 328, 121, 25);
-    AutoFixCheck->setText("自動階調補正");
-    SaturationCheck = Make<QCheckBox>(this, "SaturationCheck", 144, 328, 121, 25);
-    SaturationCheck->setText("彩度強化");
-    VSXGACheck = Make<QCheckBox>(this, "VSXGACheck", 248, 328, 121, 25);
-    VSXGACheck->setText("擬似SXGA");
-    ExecuteButton = Make<QPushButton>(this, "ExecuteButton", 296, 368, 101, 25);
-    ExecuteButton->setText("実行");
+    AutoFixCheck = Make<QCheckBox>(this, "AutoFixCheck", {16, 328, 121, 25}, "自動階調補正");
+    SaturationCheck = Make<QCheckBox>(this, "SaturationCheck", {144, 328, 121, 25}, "彩度強化");
+    VSXGACheck = Make<QCheckBox>(this, "VSXGACheck", {248, 328, 121, 25}, "擬似SXGA");
+    ExecuteButton = Make<QPushButton>(this, "ExecuteButton", {296, 368, 101, 25}, "実行");
 
     setTabOrder(DirectoryEdit, BmpCheck);
     setTabOrder(BmpCheck, JpegCheck);
@@ -78,7 +56,6 @@ TSaveAllDialog::TSaveAllDialog(torv::JobServices* services)
     setTabOrder(ExecuteButton, AutoFixCheck);
     setTabOrder(AutoFixCheck, SaturationCheck);
     setTabOrder(SaturationCheck, VSXGACheck);
-    ReferButton->setFocusPolicy(Qt::NoFocus);  // a speed button takes no focus
 
     connect(JpegCheck, &QRadioButton::clicked, this, &TSaveAllDialog::BmpCheckClick);
     connect(BmpCheck, &QRadioButton::clicked, this, &TSaveAllDialog::BmpCheckClick);
@@ -86,7 +63,6 @@ TSaveAllDialog::TSaveAllDialog(torv::JobServices* services)
     connect(ReferButton, &QPushButton::clicked, this, &TSaveAllDialog::ReferButtonClick);
     connect(ExecuteButton, &QPushButton::clicked, this, &TSaveAllDialog::ExecuteButtonClick);
 
-    DirectoryEdit->setText(QCoreApplication::applicationDirPath());
     JpegTrackBarChange();
 }
 
@@ -94,14 +70,9 @@ TSaveAllDialog::~TSaveAllDialog() = default;
 
 void TSaveAllDialog::BmpCheckClick() { JpegTrackBar->setEnabled(JpegCheck->isChecked()); }
 
-void TSaveAllDialog::JpegTrackBarChange() {
-    SetFittedText(CompressLabel, QString("圧縮率：%1%").arg(JpegTrackBar->value()));
-}
+void TSaveAllDialog::JpegTrackBarChange() { ShowQuality(CompressLabel, JpegTrackBar); }
 
-void TSaveAllDialog::ReferButtonClick() {
-    const QString chosen = selectFolder(this);
-    if (!chosen.isEmpty()) DirectoryEdit->setText(chosen);
-}
+void TSaveAllDialog::ReferButtonClick() { ChooseDirectory(this, selectFolder, DirectoryEdit); }
 
 void TSaveAllDialog::ExecuteButtonClick() {
     running_ = true;

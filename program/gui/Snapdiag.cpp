@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include "ActionControls.h"
 #include "SelectFolder.h"
 #include "Snappingfrm.h"
 #include "WindowStyle.h"
@@ -28,47 +29,23 @@ TSnapDialog::TSnapDialog(torv::JobServices* services)
     : selectFolder(SelectFolder),
       showMessage(ShowMessageBox),
       run_(ServicesOf(services, ownServices_), *this) {
-    setObjectName("SnapDialog");
-    setWindowTitle("torvtool");
-    MakeFixedDialog(this, 406, 326);
-    SetBackground(this, Qt::white);
-    setFont(JapaneseFont(15, true));
-    SetFontColour(torv::IdleFontColour);
+    MakeActionDialog(this, "SnapDialog", 406, 326);
 
-    Label1 = Make<QLabel>(this, "Label1", 4, 8, 119, 15);
-    Label1->setText("連続撮影をします");
-    Label2 = Make<QLabel>(this, "Label2", 4, 28, 322, 15);
-    Label2->setText("1.参照を押して画像の保存先を指定してください");
-    DirectoryEdit = Make<QLineEdit>(this, "DirectoryEdit", 32, 48, 257, 21);
-    DirectoryEdit->setReadOnly(true);
-    DirectoryEdit->setFrame(false);
-    DirectoryEdit->setFont(JapaneseFont(15, false));
-    SetTextColour(DirectoryEdit, Qt::black);
-    ReferButton = Make<QPushButton>(this, "ReferButton", 296, 48, 85, 21);
-    ReferButton->setText("参照...");
-    MakeLinkButton(ReferButton, JapaneseFont(15, true));
-    ReferButton->setFocusPolicy(Qt::NoFocus);
-    Label3 = Make<QLabel>(this, "Label3", 4, 84, 202, 15);
-    Label3->setText("2.保存形式を指定してください");
-    JpegCheck = Make<QRadioButton>(this, "JpegCheck", 20, 108, 189, 17);
-    JpegCheck->setText("JPEG");
+    Label1 = Make<QLabel>(this, "Label1", {4, 8, 119, 15}, "連続撮影をします");
+    Label2 = Make<QLabel>(this, "Label2", {4, 28, 322, 15}, "1.参照を押して画像の保存先を指定してください");
+    DirectoryEdit = MakeDirectoryEdit(this, {32, 48, 257, 21}, 15);
+    ReferButton = MakeReferButton(this, {296, 48, 85, 21}, false);
+    Label3 = Make<QLabel>(this, "Label3", {4, 84, 202, 15}, "2.保存形式を指定してください");
+    JpegCheck = Make<QRadioButton>(this, "JpegCheck", {20, 108, 189, 17}, "JPEG");
     JpegCheck->setChecked(true);
-    CompressLabel = Make<QLabel>(this, "CompressLabel", 36, 132, 45, 15);
-    CompressLabel->setText("圧縮率");
-    CompressLabel->setFont(JapaneseFont(15, false));
-    SetTextColour(CompressLabel, Qt::black);
-    JpegTrackBar = MakeTrackBar(this, "JpegTrackBar", {136, 128, 257, 21}, 1, 100, 90);
-    JpegTrackBar->setToolTip("圧縮率は高いほうが高画質ですがファイルサイズが大きくなります");
-    BmpCheck = Make<QRadioButton>(this, "BmpCheck", 20, 160, 189, 17);
-    BmpCheck->setText("Windowsビットマップ");
-    Label4 = Make<QLabel>(this, "Label4", 4, 188, 202, 15);
-    Label4->setText("3.撮影間隔を指定してください");
-    IntervalLabel = Make<QLabel>(this, "IntervalLabel", 36, 212, 15, 15);
-    IntervalLabel->setFont(JapaneseFont(15, false));
-    SetTextColour(IntervalLabel, Qt::black);
+    CompressLabel = MakeReadOut(this, "CompressLabel", {36, 132, 45, 15});
+    CompressLabel->setText("圧縮率");  // until the quality is first changed
+    JpegTrackBar = MakeQualityTrackBar(this, {136, 128, 257, 21});
+    BmpCheck = Make<QRadioButton>(this, "BmpCheck", {20, 160, 189, 17}, "Windowsビットマップ");
+    Label4 = Make<QLabel>(this, "Label4", {4, 188, 202, 15}, "3.撮影間隔を指定してください");
+    IntervalLabel = MakeReadOut(this, "IntervalLabel", {36, 212, 15, 15});
     IntervalTrackBar = MakeTrackBar(this, "IntervalTrackBar", {132, 212, 257, 17}, 10, 6800, 20);
-    StartButton = Make<QPushButton>(this, "StartButton", 308, 292, 89, 29);
-    StartButton->setText("撮影開始");
+    StartButton = Make<QPushButton>(this, "StartButton", {308, 292, 89, 29}, "撮影開始");
     Timer = new QTimer(this);
     Timer->setObjectName("Timer");
 
@@ -86,22 +63,16 @@ TSnapDialog::TSnapDialog(torv::JobServices* services)
     connect(StartButton, &QPushButton::clicked, this, &TSnapDialog::StartButtonClick);
     connect(Timer, &QTimer::timeout, this, &TSnapDialog::TimerTimer);
 
-    DirectoryEdit->setText(QCoreApplication::applicationDirPath());
     IntervalTrackBarChange();
 }
 
 TSnapDialog::~TSnapDialog() = default;
 
-void TSnapDialog::ReferButtonClick() {
-    const QString chosen = selectFolder(this);
-    if (!chosen.isEmpty()) DirectoryEdit->setText(chosen);
-}
+void TSnapDialog::ReferButtonClick() { ChooseDirectory(this, selectFolder, DirectoryEdit); }
 
 void TSnapDialog::JpegCheckClick() { JpegTrackBar->setEnabled(JpegCheck->isChecked()); }
 
-void TSnapDialog::JpegTrackBarChange() {
-    SetFittedText(CompressLabel, QString("圧縮率：%1%").arg(JpegTrackBar->value()));
-}
+void TSnapDialog::JpegTrackBarChange() { ShowQuality(CompressLabel, JpegTrackBar); }
 
 void TSnapDialog::IntervalTrackBarChange() {
     SetFittedText(IntervalLabel, QString("%1秒").arg(IntervalTrackBar->value()));

@@ -71,7 +71,7 @@ QFrame* MakeStatusWindow(QWidget* window, const char* name, const QString& title
     window->setFont(font);
     SetTextColour(window, Qt::white);
     CentreOnDesktop(window);
-    auto* bevel = Make<QFrame>(window, "Bevel1", 0, 0, size.width(), size.height());
+    auto* bevel = Make<QFrame>(window, "Bevel1", {0, 0, size.width(), size.height()});
     bevel->setFrameStyle(QFrame::Box | QFrame::Raised);
     return bevel;
 }
@@ -82,7 +82,7 @@ void SetFittedText(QLabel* label, const QString& text) {
 }
 
 QSlider* MakeTrackBar(QWidget* parent, const char* name, QRect place, int low, int high, int value) {
-    auto* bar = Make<QSlider>(parent, name, place.x(), place.y(), place.width(), place.height());
+    auto* bar = Make<QSlider>(parent, name, place);
     bar->setOrientation(Qt::Horizontal);
     bar->setRange(low, high);
     bar->setValue(value);

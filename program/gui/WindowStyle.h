@@ -42,10 +42,18 @@ void SetFittedText(QLabel* label, const QString& text);
 
 // A window and its component: the component's name doubles as its objectName.
 template <typename T>
-T* Make(QWidget* parent, const char* name, int left, int top, int width, int height) {
+T* Make(QWidget* parent, const char* name, QRect place) {
     T* widget = new T(parent);
     widget->setObjectName(name);
-    widget->setGeometry(left, top, width, height);
+    widget->setGeometry(place);
+    return widget;
+}
+
+// The same for a control with a caption.
+template <typename T>
+T* Make(QWidget* parent, const char* name, QRect place, const QString& caption) {
+    T* widget = Make<T>(parent, name, place);
+    widget->setText(caption);
     return widget;
 }
 

@@ -1,0 +1,61 @@
+#include "ActionControls.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include "WindowStyle.h"
+
+namespace torv::gui {
+
+void MakeActionDialog(QWidget* dialog, const char* name, int width, int height) {
+    dialog->setObjectName(name);
+    dialog->setWindowTitle("torvtool");
+    MakeFixedDialog(dialog, width, height);
+    SetBackground(dialog, Qt::white);
+    dialog->setFont(JapaneseFont(15, true));
+    SetTextColour(dialog, Qt::black);
+}
+
+QLineEdit* MakeDirectoryEdit(QWidget* dialog, QRect place, int fontPixels) {
+    auto* edit = Make<QLineEdit>(dialog, "DirectoryEdit", place);
+    edit->setReadOnly(true);
+    edit->setFrame(false);
+    edit->setFont(JapaneseFont(fontPixels, false));
+    SetTextColour(edit, Qt::black);
+    edit->setText(QCoreApplication::applicationDirPath());
+    return edit;
+}
+
+QPushButton* MakeReferButton(QWidget* dialog, QRect place, bool underlined) {
+    auto* button = Make<QPushButton>(dialog, "ReferButton", place, "参照...");
+    MakeLinkButton(button, JapaneseFont(15, true, underlined));
+    button->setFocusPolicy(Qt::NoFocus);  // a speed button takes no focus
+    return button;
+}
+
+QLabel* MakeReadOut(QWidget* dialog, const char* name, QRect place) {
+    auto* label = Make<QLabel>(dialog, name, place);
+    label->setFont(JapaneseFont(15, false));
+    SetTextColour(label, Qt::black);
+    return label;
+}
+
+QSlider* MakeQualityTrackBar(QWidget* dialog, QRect place) {
+    QSlider* bar = MakeTrackBar(dialog, "JpegTrackBar", place, 1, 100, 90);
+    bar->setToolTip("圧縮率は高いほうが高画質ですがファイルサイズが大きくなります");
+    return bar;
+}
+
+void ShowQuality(QLabel* readOut, const QSlider* trackBar) {
+    SetFittedText(readOut, QString("圧縮率：%1%").arg(trackBar->value()));
+}
+
+void ChooseDirectory(QWidget* dialog, const FolderChooser& chooser, QLineEdit* directoryEdit) {
+    const QString chosen = chooser(dialog);
+    if (!chosen.isEmpty()) directoryEdit->setText(chosen);
+}
+
+}  // namespace torv::gui

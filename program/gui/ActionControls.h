@@ -1,0 +1,36 @@
+// The controls and handler steps both action dialogs share: the directory box with
+// its browse button, the quality track bar and its read-out.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QWidget;
+
+namespace torv::gui {
+
+using FolderChooser = std::function<QString(QWidget* owner)>;
+
+// Caption "torvtool", fixed client area, white, bold black text, centred.
+void MakeActionDialog(QWidget* dialog, const char* name, int width, int height);
+
+// Read-only, flat, in its own regular face; starts at the program's own directory.
+QLineEdit* MakeDirectoryEdit(QWidget* dialog, QRect place, int fontPixels);
+// "参照...": a link-style speed button, bold blue, underlined or not.
+QPushButton* MakeReferButton(QWidget* dialog, QRect place, bool underlined);
+// A read-out label in its own regular black face.
+QLabel* MakeReadOut(QWidget* dialog, const char* name, QRect place);
+// 1 to 100 at 90, with the tool tip on what quality costs.
+QSlider* MakeQualityTrackBar(QWidget* dialog, QRect place);
+
+// "圧縮率：N%".
+void ShowQuality(QLabel* readOut, const QSlider* trackBar);
+// A chosen folder replaces the directory unchanged; a cancel keeps it.
+void ChooseDirectory(QWidget* dialog, const FolderChooser& chooser, QLineEdit* directoryEdit);
+
+}  // namespace torv::gui
