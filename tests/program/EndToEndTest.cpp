@@ -2,6 +2,10 @@
 // libVindel.so and real files.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -68,6 +72,31 @@ TEST_F(EndToEndTest, SaveAllCommandExitCodesTellWhatWentWrong) {
     EXPECT_NE(Stderr().find("フォルダを作成できませんでした: " + plainFile.string() + "/torv画像"),
               std::string::npos);
     EXPECT_EQ(RunTorv("interval --every 9"), 2);
+}
+
+TEST_F(EndToEndTest, IntervalCommandRefusesToWaitWithoutACameraAndEndsOnCtrlC) {
+    EXPECT_EQ(RunTorv("interval " + output.string()), 4) << Stderr();
+    ASSERT_TRUE(camera.Start());
+
+    const std::string out = (camera.RuntimeDir() / "stdout").string();
+    const std::string err = (camera.RuntimeDir() / "stderr").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::freopen(out.c_str(), "w", stdout);
+        std::freopen(err.c_str(), "w", stderr);
+        execl(TORV_PATH, "torv", "interval", output.c_str(), "--every", "10", nullptr);
+        _exit(127);
+    }
+    // The run announces itself once Ctrl-C is in its hands.
+    for (int wait = 0; wait < 200 && Stderr().find("Ctrl-C ends the run") == std::string::npos; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "Ctrl-C must end the run, not kill the process";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(output));  // no shot before the first interval
 }
 
 // Steps are driven directly instead of waiting out the interval, and need not pause.
