@@ -30,6 +30,10 @@ std::optional<Picture> SystemServices::LoadTempBitmap(std::filesystem::path* pat
     const std::optional<std::filesystem::path> temp = TempBitmapPath();
     if (!temp) return std::nullopt;
     *path = *temp;
+    // Only the file the library wrote: never through a link planted in its place.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(*temp, error)))
+        return std::nullopt;
     return ReadImage(*temp, nullptr);
 }
 

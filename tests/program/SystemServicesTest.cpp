@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "ImageFile.h"
+#include "JobServices.h"
+
+namespace torv {
+namespace {
+
+// A private runtime directory for one test, as the library and programs expect it.
+class SystemServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/torv-services-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        runtime = pattern;
+        setenv("TORV_RUNTIME_DIR", pattern, 1);
+    }
+    void TearDown() override {
+        unsetenv("TORV_RUNTIME_DIR");
+        std::filesystem::remove_all(runtime);
+    }
+    std::filesystem::path runtime;
+    SystemServices services;
+};
+
+TEST_F(SystemServicesTest, LoadsTheTemporaryBitmapButNeverThroughALink) {
+    Picture picture(4, 3);
+    for (size_t i = 0; i < picture.bytes.size(); ++i) picture.bytes[i] = static_cast<uint8_t>(i * 9);
+    const std::filesystem::path elsewhere = runtime / "elsewhere.bmp";
+    ASSERT_TRUE(WriteBmp(picture, elsewhere));
+
+    std::filesystem::path temp;
+    std::filesystem::create_symlink(elsewhere, runtime / "chtemp.bmp");
+    EXPECT_FALSE(services.LoadTempBitmap(&temp));
+    EXPECT_EQ(temp, runtime / "chtemp.bmp");
+
+    std::filesystem::remove(runtime / "chtemp.bmp");
+    std::filesystem::rename(elsewhere, runtime / "chtemp.bmp");
+    EXPECT_EQ(services.LoadTempBitmap(&temp), picture);
+}
+
+TEST_F(SystemServicesTest, CreatesMissingParentsAndReportsWhatItCannotCreate) {
+    EXPECT_TRUE(services.CreateDirectories(runtime / "a/b//c/"));
+    EXPECT_TRUE(std::filesystem::is_directory(runtime / "a/b/c"));
+    EXPECT_TRUE(services.CreateDirectories(runtime / "a/b/c/"));  // already there
+    ASSERT_TRUE(WriteBmp(Picture(1, 1), runtime / "file"));
+    EXPECT_FALSE(services.CreateDirectories(runtime / "file/d/"));
+    EXPECT_FALSE(services.CreateDirectories(runtime / "file"));
+}
+
+}  // namespace
+}  // namespace torv
