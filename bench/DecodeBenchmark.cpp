@@ -59,7 +59,8 @@ const Encoded& EncodedPhoto(const std::string& name) {
 
 bool HavePhoto(benchmark::State& state, const Encoded& photo, const std::string& name) {
     if (!photo.stream.empty() && !photo.jpeg.empty()) return true;
-    state.SkipWithError((name + " is missing from " TORV_PHOTO_DIR " or cannot be encoded").c_str());
+    state.SkipWithError(
+        (name + " is missing from " TORV_PHOTO_DIR " or cannot be encoded").c_str());
     return false;
 }
 
@@ -94,7 +95,7 @@ void DecompressJpeg(benchmark::State& state, const std::string& name) {
     state.counters["jpeg_bytes"] = static_cast<double>(photo.jpeg.size());
 }
 
-#define DECODE_PHOTO(photo)                                                          \
+#define DECODE_PHOTO(photo)                                                                     \
     BENCHMARK_CAPTURE(DecodeCameraFormat, photo, #photo ".png")->Unit(benchmark::kMicrosecond); \
     BENCHMARK_CAPTURE(DecompressJpeg, photo, #photo ".png")->Unit(benchmark::kMicrosecond)
 

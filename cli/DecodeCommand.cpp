@@ -73,8 +73,8 @@ int RunDecode(Arguments arguments) {
     std::vector<uint8_t> stream;
     if (!ReadStream(in, &stream)) return 1;
     std::vector<uint8_t> pixels(vindel::DecodedPictureSize);
-    if (vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
-                              pixels.data()) == 0) {
+    if (vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()), pixels.data()) ==
+        0) {
         std::fprintf(stderr,
                      "torv decode: %s is not a complete picture (the decoder refused it); "
                      "%s was not written\n",

@@ -34,7 +34,8 @@ torv::Picture SyntheticPicture(uint32_t seed) {
 bool WriteSeed(const std::filesystem::path& directory, const std::string& name,
                const std::vector<uint8_t>& bytes) {
     std::ofstream file(directory / name, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file);
 }
 

@@ -153,8 +153,7 @@ void InverseTransformBlock(CoefficientBlock& workBlock) {
         int16_t column[8];
         for (int r = 0; r < 8; ++r) column[r] = prescaled[8 * r + c];
         int16_t results[8];
-        Combine(c < 4 ? FirstPassLeft(column) : FirstPassRight(column, ColumnBias[c - 4]),
-                results);
+        Combine(c < 4 ? FirstPassLeft(column) : FirstPassRight(column, ColumnBias[c - 4]), results);
         for (int k = 0; k < 8; ++k) firstPass[k][c] = results[k];
     }
     for (int k = 0; k < 8; ++k) {

@@ -40,8 +40,8 @@ void ConvertColour(DecoderContext& context) {
     const int32_t chromaStride = context.width / 2;
     for (int32_t y = 0; y < context.height; ++y) {
         // The buffer holds the bottom row of the picture first.
-        uint8_t* pixel = context.output + static_cast<size_t>(context.height - 1 - y) *
-                                              context.outputStride;
+        uint8_t* pixel =
+            context.output + static_cast<size_t>(context.height - 1 - y) * context.outputStride;
         const uint8_t* lumaRow = luma + static_cast<size_t>(y) * context.width;
         const size_t chromaRow = static_cast<size_t>(y / 2) * chromaStride;
         for (int32_t x = 0; x < context.width; ++x, pixel += 3) {

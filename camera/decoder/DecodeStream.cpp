@@ -26,7 +26,7 @@ void AppendMarker(DecoderContext& context, uint8_t marker) {
 std::span<const uint8_t> FramedFrom(const DecoderContext& context, int32_t position) {
     const std::span<const uint8_t> framed(context.streamBuffer);
     return static_cast<size_t>(position) < framed.size() ? framed.subspan(position)
-                                                          : std::span<const uint8_t>();
+                                                         : std::span<const uint8_t>();
 }
 
 }  // namespace
@@ -77,8 +77,8 @@ void DecodeMacroblocks(DecoderContext& context) {
             const std::span<const uint8_t> code = FramedFrom(context, readPosition);
             PlaneBuffer& plane = context.planes[context.blockPlane[b]];
             if (!code.empty() && code[0] >= FirstRepeatMarker) {
-                RepeatBlock(plane, context.planes[context.blockPlane[previousBlock]],
-                            blockNumber, context.blockPositions);
+                RepeatBlock(plane, context.planes[context.blockPlane[previousBlock]], blockNumber,
+                            context.blockPositions);
                 readPosition += 2;
             } else {
                 coefficients.fill(0);

@@ -46,8 +46,7 @@ int16_t SignedBits(int value, int bits) {
 bool AllocateBuffers(DecoderContext& context) {
     const size_t planeSize = static_cast<size_t>(context.width) * context.height;
     try {
-        for (PlaneBuffer& plane : context.planes)
-            plane.pixels.assign(planeSize, BlankSample);
+        for (PlaneBuffer& plane : context.planes) plane.pixels.assign(planeSize, BlankSample);
         context.blockPositions.resize(static_cast<size_t>(context.macroblockCount) *
                                       context.blocksPerMacroblock);
         context.streamBuffer.clear();
@@ -66,10 +65,10 @@ size_t StreamCapacity(const DecoderContext& context) {
 
 bool SetUpDecoder(DecoderContext& context) {
     context.blocksPerMacroblock = 6;
-    context.blockPlane = {LumaPlane,           LumaPlane, LumaPlane, LumaPlane,
-                          BlueDifferencePlane, RedDifferencePlane};
-    context.blockQuant = {&context.lumaQuant,   &context.lumaQuant,   &context.lumaQuant,
-                          &context.lumaQuant,   &context.chromaQuant, &context.chromaQuant};
+    context.blockPlane = {LumaPlane, LumaPlane,           LumaPlane,
+                          LumaPlane, BlueDifferencePlane, RedDifferencePlane};
+    context.blockQuant = {&context.lumaQuant, &context.lumaQuant,   &context.lumaQuant,
+                          &context.lumaQuant, &context.chromaQuant, &context.chromaQuant};
     context.lumaQuant = Multipliers(LumaBaseTable);
     context.chromaQuant = Multipliers(ChromaBaseTable);
 
@@ -93,8 +92,8 @@ void BuildBlockPositions(DecoderContext& context) {
             const int32_t base = 256 * y * n + 16 * x;
             const int32_t chromaBase = 64 * y * n + 8 * x;
             const int32_t lowerHalf = 128 * n;
-            for (int32_t position : {base + 8, base + lowerHalf + 8, base, base + lowerHalf,
-                                     chromaBase, chromaBase})
+            for (int32_t position :
+                 {base + 8, base + lowerHalf + 8, base, base + lowerHalf, chromaBase, chromaBase})
                 context.blockPositions[t++] = position;
         }
     }

@@ -119,7 +119,7 @@ TEST(DequantiseTest, ProductsWrapToSixteenBits) {
 }
 
 class PlacementTest : public DecoderFixture {
-protected:
+  protected:
     uint8_t At(PlaneIndex plane, int row, int column) const {
         const int stride = plane == LumaPlane ? 640 : 320;
         return context.planes[plane].pixels[row * stride + column];
@@ -151,8 +151,7 @@ TEST_F(PlacementTest, RepeatCopiesThePreviousBlockAcrossPlanes) {
                 static_cast<uint8_t>(16 + 8 * y + x);
     auto& planes = context.planes;
     RepeatBlock(planes[BlueDifferencePlane], planes[LumaPlane], 4, context.blockPositions);
-    RepeatBlock(planes[RedDifferencePlane], planes[BlueDifferencePlane], 5,
-                context.blockPositions);
+    RepeatBlock(planes[RedDifferencePlane], planes[BlueDifferencePlane], 5, context.blockPositions);
     // Block 0 of the second macroblock (Y rows 0-7, columns 616-623) repeats the Cr block.
     RepeatBlock(planes[LumaPlane], planes[RedDifferencePlane], 6, context.blockPositions);
     for (int y = 0; y < 8; ++y)

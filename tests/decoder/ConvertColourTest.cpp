@@ -12,10 +12,10 @@ namespace {
 using Pixel = std::array<uint8_t, 3>;  // blue, green, red
 
 class ConvertColourTest : public DecoderFixture {
-protected:
+  protected:
     void Fill(uint8_t y, uint8_t cb, uint8_t cr) {
-        for (auto [plane, value] : {std::pair{LumaPlane, y}, {BlueDifferencePlane, cb},
-                                    {RedDifferencePlane, cr}})
+        for (auto [plane, value] :
+             {std::pair{LumaPlane, y}, {BlueDifferencePlane, cb}, {RedDifferencePlane, cr}})
             std::fill(context.planes[plane].pixels.begin(), context.planes[plane].pixels.end(),
                       value);
     }
@@ -33,11 +33,11 @@ TEST_F(ConvertColourTest, SamplesToBlueGreenRed) {
     };
     const Case cases[] = {
         {16, 128, 128, {0, 0, 0}},
-        {128, 128, 128, {129, 131, 130}},   // grey is not exactly neutral
-        {240, 128, 128, {255, 255, 255}},   // sums 259, 262, 261
-        {100, 16, 240, {0, 51, 255}},       // 97 - 227, 98 + 43 - 90, 98 + 179
-        {128, 127, 128, {127, 131, 130}},   // terms -2 and 0: truncated towards zero
-        {128, 128, 127, {129, 131, 129}},   // terms 0 and -1
+        {128, 128, 128, {129, 131, 130}},  // grey is not exactly neutral
+        {240, 128, 128, {255, 255, 255}},  // sums 259, 262, 261
+        {100, 16, 240, {0, 51, 255}},      // 97 - 227, 98 + 43 - 90, 98 + 179
+        {128, 127, 128, {127, 131, 130}},  // terms -2 and 0: truncated towards zero
+        {128, 128, 127, {129, 131, 129}},  // terms 0 and -1
         {60, 200, 50, {196, 86, 0}},
     };
     for (const Case& c : cases) {

@@ -10,8 +10,8 @@ namespace {
 
 struct CodeCase {
     const char* name;
-    std::vector<uint8_t> code;          // from the block marker on
-    std::map<int, int16_t> values;      // position: value; every other position stays 0
+    std::vector<uint8_t> code;      // from the block marker on
+    std::map<int, int16_t> values;  // position: value; every other position stays 0
     int32_t stoppedAt;
 };
 
@@ -29,7 +29,7 @@ std::map<int, int16_t> AllPositions(int16_t value) {
 }
 
 class DecodeBlockCodeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { BuildCodeTables(context); }
 
     CoefficientBlock Decode(const std::vector<uint8_t>& code, int32_t* stoppedAt) {
@@ -51,12 +51,15 @@ TEST_F(DecodeBlockCodeTest, Examples) {
         {"pair at 63 drops its second value", {128, 127, 0x5F, 0}, {{63, 3}}, 3},
         {"full block stops at 64", Repeated(160, 129, 65), AllPositions(1), 65},
         {"stops at the 128th byte", Repeated(128, 5, 200), {}, 128},
-        {"long code at the 127th byte", [] {
+        {"long code at the 127th byte",
+         [] {
              auto code = Repeated(128, 5, 125);
              code.back() = 0xC5;  // the last position code announces a long code
              code.insert(code.end(), {0x21, 0x02, 0});
              return code;
-         }(), {{5, 130}}, 129},
+         }(),
+         {{5, 130}},
+         129},
     };
     for (const CodeCase& c : cases) {
         int32_t stoppedAt = 0;

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 class DecodeCommandTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "torv-decode-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -33,15 +33,17 @@ protected:
 
     void Write(const char* name, const Bytes& bytes) {
         std::ofstream(directory / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
     Bytes Read(const char* name) const {
         std::ifstream file(directory / name, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(file), {});
     }
     int Decode(const std::string& arguments) const {
-        const std::string command = "cd '" + directory.string() + "' && '" TORV_PROGRAM
-                                    "' decode " + arguments + " >/dev/null 2>&1";
+        const std::string command = "cd '" + directory.string() +
+                                    "' && '" TORV_PROGRAM "' decode " + arguments +
+                                    " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -56,7 +58,8 @@ TEST_F(DecodeCommandTest, WritesTheDecodedBitmap) {
     ASSERT_EQ(bitmap.size(), 54u + DecodedPictureSize);
     EXPECT_EQ(bitmap[0], 'B');
     Bytes pixels(DecodedPictureSize);
-    ASSERT_EQ(DecodePicture(picture.data(), static_cast<int32_t>(picture.size()), pixels.data()), 1);
+    ASSERT_EQ(DecodePicture(picture.data(), static_cast<int32_t>(picture.size()), pixels.data()),
+              1);
     EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), bitmap.begin() + 54));
 }
 

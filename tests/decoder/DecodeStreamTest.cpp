@@ -33,7 +33,7 @@ Bytes Decoded(const Bytes& stream, int16_t* result = nullptr) {
 }
 
 class DecodeStreamTest : public DecoderFixture {
-protected:
+  protected:
     int16_t Decode(const Bytes& stream) {
         return DecodeStream(stream.data(), static_cast<int32_t>(stream.size()), context);
     }
@@ -148,6 +148,20 @@ TEST_F(DecodeStreamTest, WalkPastTheFramedBytesReadsZeros) {
     }
     EXPECT_EQ(Decode(stream), 1);
     EXPECT_EQ(output, Decoded(UniformPicture(EmptyCode)));
+}
+
+TEST_F(DecodeStreamTest, ChromaStaysInTheFirstQuarterOfItsPlane) {
+    for (PlaneIndex chroma : {BlueDifferencePlane, RedDifferencePlane})
+        std::fill(context.planes[chroma].pixels.begin() + 76800,
+                  context.planes[chroma].pixels.end(), 0);
+    ASSERT_EQ(Decode(VariedPicture(3)), 1);
+    for (PlaneIndex chroma : {BlueDifferencePlane, RedDifferencePlane}) {
+        const std::vector<uint8_t>& pixels = context.planes[chroma].pixels;
+        EXPECT_TRUE(
+            std::all_of(pixels.begin() + 76800, pixels.end(), [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(
+            std::none_of(pixels.begin(), pixels.begin() + 76800, [](uint8_t b) { return b == 0; }));
+    }
 }
 
 TEST(DecodePictureTest, RejectedStreamLeavesOutputUntouched) {

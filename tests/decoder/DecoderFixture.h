@@ -12,7 +12,7 @@
 namespace vindel {
 
 class DecoderFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         context.width = PictureWidth;
         context.height = PictureHeight;

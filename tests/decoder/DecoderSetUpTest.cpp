@@ -36,8 +36,8 @@ TEST_F(DecoderSetUpTest, BlockLayoutAndGeometry) {
     EXPECT_EQ(context.mbColumns, 40);
     EXPECT_EQ(context.mbRows, 30);
     EXPECT_EQ(context.outputStride, 1920);
-    const PlaneIndex planes[] = {LumaPlane,           LumaPlane, LumaPlane, LumaPlane,
-                                 BlueDifferencePlane, RedDifferencePlane};
+    const PlaneIndex planes[] = {LumaPlane, LumaPlane,           LumaPlane,
+                                 LumaPlane, BlueDifferencePlane, RedDifferencePlane};
     for (int b = 0; b < 6; ++b) {
         EXPECT_EQ(context.blockPlane[b], planes[b]);
         EXPECT_EQ(context.blockQuant[b], b < 4 ? &context.lumaQuant : &context.chromaQuant);

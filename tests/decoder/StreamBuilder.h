@@ -18,7 +18,7 @@ constexpr int MacroblocksPerPicture = 1200;
 constexpr int BlocksPerMacroblock = 6;
 
 class StreamBuilder {
-public:
+  public:
     StreamBuilder& Bytes(std::initializer_list<uint8_t> bytes) {
         data.insert(data.end(), bytes);
         return *this;
