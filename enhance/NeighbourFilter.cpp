@@ -71,6 +71,38 @@ void SumColumns(const uint8_t* up, const uint8_t* middle, const uint8_t* down,
     for (size_t i = 0; i < size; ++i) sums[i] = up[i] + middle[i] + down[i];
 }
 
+// Where each place of the window's order lies: band row, and column offset.
+constexpr int RowOf[8] = {0, 0, 0, 1, 1, 2, 2, 2};
+constexpr int ColumnOf[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+
+// Per ring column, the nearest neighbour of the pixel there: its distance and its place
+// in the window's order (upper left, up, upper right, left, right, lower left, down,
+// lower right) in one key, distance * 8 + place, so that the smallest key is the nearest
+// neighbour and, among equally near ones, the first.
+void NearestKeys(const PairDistances& above, const PairDistances& here, int ringWidth,
+                 std::vector<int>& keys) {
+    // Plain pointers, so that the compiler sees no aliasing and vectorises the loop.
+    const int* upperLeft = above.downRight.data();
+    const int* up = above.down.data();
+    const int* upperRight = above.downLeft.data();
+    const int* sideways = here.right.data();
+    const int* lowerLeft = here.downLeft.data();
+    const int* down = here.down.data();
+    const int* lowerRight = here.downRight.data();
+    int* out = keys.data();
+    for (int x = 1; x < ringWidth - 1; ++x) {
+        int smallest = upperLeft[x - 1] * 8;
+        smallest = std::min(smallest, up[x] * 8 + 1);
+        smallest = std::min(smallest, upperRight[x + 1] * 8 + 2);
+        smallest = std::min(smallest, sideways[x - 1] * 8 + 3);
+        smallest = std::min(smallest, sideways[x] * 8 + 4);
+        smallest = std::min(smallest, lowerLeft[x] * 8 + 5);
+        smallest = std::min(smallest, down[x] * 8 + 6);
+        smallest = std::min(smallest, lowerRight[x] * 8 + 7);
+        out[x] = smallest;
+    }
+}
+
 }  // namespace
 
 // For the nearest neighbour X (the first of equally near ones) of C, with S the sum of
@@ -85,6 +117,7 @@ void FilterNeighbours(Picture& picture) {
     PairDistances above(ringWidth);
     PairDistances here(ringWidth);
     std::vector<int> columnSums(3 * static_cast<size_t>(ringWidth));
+    std::vector<int> nearestKeys(ringWidth);
     band.Load(-1);
     band.Load(0);
     band.Load(1);
@@ -94,17 +127,10 @@ void FilterNeighbours(Picture& picture) {
         const uint8_t* rows[3] = {band.Row(y - 1), band.Row(y), band.Row(y + 1)};
         here.Measure(rows[1], rows[2], ringWidth);
         SumColumns(rows[0], rows[1], rows[2], columnSums);
+        NearestKeys(above, here, ringWidth, nearestKeys);
         uint8_t* target = picture.row(y);
         for (int x = 1; x < ringWidth - 1; ++x, target += 3) {
-            // Distance and place in one key, so that the smallest key is the nearest
-            // neighbour and, among equally near ones, the first. The order: upper left,
-            // up, upper right, left, right, lower left, down, lower right.
-            const int keys[8] = {above.downRight[x - 1] * 8, above.down[x] * 8 + 1,
-                                 above.downLeft[x + 1] * 8 + 2, here.right[x - 1] * 8 + 3,
-                                 here.right[x] * 8 + 4, here.downLeft[x] * 8 + 5,
-                                 here.down[x] * 8 + 6, here.downRight[x] * 8 + 7};
-            int smallest = keys[0];
-            for (int k = 1; k < 8; ++k) smallest = std::min(smallest, keys[k]);
+            const int smallest = nearestKeys[x];
             const int nearest = smallest % 8;
             const int nearestDistance = smallest / 8;
             const uint8_t* centre = rows[1] + 3 * x;
@@ -113,8 +139,7 @@ void FilterNeighbours(Picture& picture) {
                 std::memcpy(target, centre, 3);
                 continue;
             }
-            const int position = nearest < 4 ? nearest : nearest + 1;  // skips the centre
-            const uint8_t* candidate = rows[position / 3] + 3 * (x - 1 + position % 3);
+            const uint8_t* candidate = rows[RowOf[nearest]] + 3 * (x + ColumnOf[nearest]);
             int change = nearestDistance + 8 * (SquaredLength(candidate) - SquaredLength(centre));
             for (int c = 0; c < 3; ++c) {
                 const int neighbourSum = columnSums[3 * (x - 1) + c] + columnSums[3 * x + c] +
