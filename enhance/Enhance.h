@@ -1,6 +1,7 @@
-// The three picture improvements of the save-all workflow, each bit for bit as the
-// camera's desktop tool has always produced them: tone correction, saturation boost and
-// the enlargement to twice the size. They work on pictures of any size.
+// The three picture improvements that save-all can apply, in its order: tone
+// correction, saturation boost and the enlargement to twice the size. Each is exact to
+// the bit, so that a picture saved twice comes out the same; they work on pictures of
+// any size.
 #pragma once
 
 #include <array>

@@ -27,8 +27,9 @@ class RingBand {
 
     int width() const { return picture_.width + 2; }
 
-    // Copies picture row clamp(y) into the band as ring row y + 1; call with y from -1
-    // upwards, each y once, before row y - 1 of the picture is overwritten.
+    // Copies picture row clamp(y) into the band as ring row y + 1, replacing the row
+    // loaded three calls before; call with y from -1 upwards, each y once, before the
+    // filter overwrites that picture row.
     void Load(int y) {
         const uint8_t* source = picture_.row(std::clamp(y, 0, picture_.height - 1));
         uint8_t* target = Row(y);
