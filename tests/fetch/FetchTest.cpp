@@ -1,7 +1,6 @@
 // Picture fetch and the hand-over bitmap, against the substitute driver.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -9,6 +8,7 @@
 #include "Decoder.h"
 #include "RuntimeDirectory.h"
 #include "SubstituteDriver.h"
+#include "TestFiles.h"
 #include "TestStreams.h"
 
 extern "C" int32_t USB_DLL(int32_t code);
@@ -18,28 +18,14 @@ namespace {
 
 using ::testing::ElementsAre;
 
+using torv::testing::PrivateRuntimeDirectory;
+using torv::testing::ReadBytes;
 using torv::testing::UniformStream;
-
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class FetchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/torv-fetch-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        runtime = pattern;
-        setenv("TORV_RUNTIME_DIR", pattern, 1);
-        bitmap = runtime / "chtemp.bmp";
-        driver.cameras = {{.path = "/camera0"}};
-    }
-    void TearDown() override {
-        EXPECT_EQ(driver.openHandles, 0) << "a handle was left open";
-        unsetenv("TORV_RUNTIME_DIR");
-        std::filesystem::remove_all(runtime);
-    }
+    void SetUp() override { driver.cameras = {{.path = "/camera0"}}; }
+    void TearDown() override { EXPECT_EQ(driver.openHandles, 0) << "a handle was left open"; }
     SubstituteCamera& camera() { return driver.cameras[0]; }
     void Store(std::vector<uint8_t> stream) {
         camera().pictureSize = static_cast<uint32_t>(stream.size());
@@ -52,8 +38,9 @@ protected:
     }
 
     SubstituteDriver driver;
-    std::filesystem::path runtime;
-    std::filesystem::path bitmap;
+    PrivateRuntimeDirectory runtimeDirectory;
+    const std::filesystem::path runtime = runtimeDirectory.path();
+    const std::filesystem::path bitmap = runtime / "chtemp.bmp";
 };
 
 TEST_F(FetchTest, FetchedPictureBecomesTheBitmapFile) {
@@ -64,7 +51,7 @@ TEST_F(FetchTest, FetchedPictureBecomesTheBitmapFile) {
         EXPECT_THAT(request.input, ElementsAre(0x7E, 0, 0, 0, 0, 0));
     EXPECT_THAT(driver.opened, ElementsAre("/camera0", "/camera0", "/camera0/PIPE00"));
 
-    std::vector<uint8_t> file = ReadFile(bitmap);
+    std::vector<uint8_t> file = ReadBytes(bitmap);
     ASSERT_EQ(file.size(), 921654u);
     const uint8_t header[54] = {'B', 'M', 0x36, 0x10, 0x0E, 0, 0, 0, 0, 0, 54, 0, 0, 0,
                                 40, 0, 0, 0, 0x80, 2, 0, 0, 0xE0, 1, 0, 0, 1, 0, 24, 0,
@@ -92,7 +79,7 @@ TEST_F(FetchTest, ReadLengthIsThePictureSizeRoundedUpTo64) {
 TEST_F(FetchTest, RefusedFetchesLeaveTheEarlierFileByteForByte) {
     Store(UniformStream(0x85));
     ASSERT_EQ(USB_DLL(11), 1);
-    const std::vector<uint8_t> earlier = ReadFile(bitmap);
+    const std::vector<uint8_t> earlier = ReadBytes(bitmap);
 
     struct Case {
         const char* what;
@@ -118,20 +105,20 @@ TEST_F(FetchTest, RefusedFetchesLeaveTheEarlierFileByteForByte) {
         driver.requests.clear();
         EXPECT_EQ(USB_DLL(12), 0);
         EXPECT_EQ(Codes(), c.codes);
-        EXPECT_EQ(ReadFile(bitmap), earlier);
+        EXPECT_EQ(ReadBytes(bitmap), earlier);
     }
 }
 
 TEST_F(FetchTest, BusyCameraIsWaitedForAndALaterPictureReplacesTheFile) {
     Store(UniformStream(0x85));
     ASSERT_EQ(USB_DLL(11), 1);
-    const std::vector<uint8_t> first = ReadFile(bitmap);
+    const std::vector<uint8_t> first = ReadBytes(bitmap);
     Store(UniformStream(0x9A));
     camera().busyReplies = 3;
     driver.requests.clear();
     ASSERT_EQ(USB_DLL(11), 1);
     EXPECT_EQ(driver.requests.size(), 8u);
-    std::vector<uint8_t> second = ReadFile(bitmap);
+    std::vector<uint8_t> second = ReadBytes(bitmap);
     EXPECT_EQ(second.size(), first.size());
     EXPECT_NE(second, first);
 }
@@ -153,7 +140,7 @@ TEST_F(FetchTest, LinkPlantedAsTheBitmapIsReplacedNotFollowed) {
     ASSERT_EQ(USB_DLL(11), 1);
     EXPECT_FALSE(std::filesystem::is_symlink(bitmap));
     EXPECT_EQ(std::filesystem::file_size(bitmap), 921654u);
-    EXPECT_EQ(ReadFile(victim), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(ReadBytes(victim), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
 }
 
 }  // namespace

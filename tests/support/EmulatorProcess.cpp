@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -59,25 +59,11 @@ std::string ReadFirstLine(int fd, std::chrono::steady_clock::time_point deadline
 
 }  // namespace
 
-EmulatorProcess::EmulatorProcess() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torv-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    runtime_ = pattern;
-    store_ = runtime_ / "store";
+EmulatorProcess::EmulatorProcess() : store_(runtime_.path() / "store") {
     std::filesystem::create_directory(store_);
-    if (const char* previous = std::getenv("TORV_RUNTIME_DIR")) previousRuntime_ = previous;
-    setenv("TORV_RUNTIME_DIR", runtime_.c_str(), 1);
 }
 
-EmulatorProcess::~EmulatorProcess() {
-    Stop();
-    if (previousRuntime_)
-        setenv("TORV_RUNTIME_DIR", previousRuntime_->c_str(), 1);
-    else
-        unsetenv("TORV_RUNTIME_DIR");
-    std::error_code ignored;
-    std::filesystem::remove_all(runtime_, ignored);
-}
+EmulatorProcess::~EmulatorProcess() { Stop(); }
 
 ::testing::AssertionResult EmulatorProcess::Start(const std::vector<std::string>& arguments) {
     std::vector<std::string> command = {Program().string()};
@@ -89,7 +75,7 @@ EmulatorProcess::~EmulatorProcess() {
     for (std::string& argument : command) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    Child child{0, runtime_ / ("camera-stderr-" + std::to_string(children_.size()))};
+    Child child{0, runtime_.path() / ("camera-stderr-" + std::to_string(children_.size()))};
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) return ::testing::AssertionFailure() << "pipe failed";
     posix_spawn_file_actions_t actions;

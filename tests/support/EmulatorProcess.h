@@ -16,11 +16,12 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "TestFiles.h"
 
 namespace torv::testing {
 
@@ -34,7 +35,7 @@ public:
     // The torv-camera binary of this build, for tests that run it themselves.
     static std::filesystem::path Program() { return TORV_CAMERA_PATH; }
 
-    const std::filesystem::path& RuntimeDir() const { return runtime_; }
+    const std::filesystem::path& RuntimeDir() const { return runtime_.path(); }
     // <runtime>/store, created empty; passed as --store unless the arguments name one.
     const std::filesystem::path& StoreDir() const { return store_; }
 
@@ -58,10 +59,9 @@ private:
     };
     std::string ChildErrors(const Child& child) const;
 
-    std::filesystem::path runtime_;
+    PrivateRuntimeDirectory runtime_;
     std::filesystem::path store_;
     std::filesystem::path socketPath_;
-    std::optional<std::string> previousRuntime_;
     std::vector<Child> children_;
 };
 

@@ -4,28 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "CameraLibrary.h"
 #include "Decoder.h"
 #include "EmulatorProcess.h"
+#include "TestFiles.h"
 #include "TestStreams.h"
 
 namespace {
 
 using torv::CameraLibrary;
 using torv::testing::EmulatorProcess;
+using torv::testing::ReadBytes;
 using torv::testing::UniformStream;
-
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using torv::testing::WriteBytes;
 
 std::vector<std::string> Lines(const std::filesystem::path& path) {
     std::vector<std::string> lines;
@@ -45,7 +37,7 @@ protected:
         for (uint8_t level : levels) {
             char name[32];
             std::snprintf(name, sizeof name, "%03d.torv", number++);
-            WriteFile(camera.StoreDir() / name, UniformStream(level));
+            WriteBytes(camera.StoreDir() / name, UniformStream(level));
         }
     }
     EmulatorProcess camera;
@@ -62,7 +54,7 @@ TEST_F(LibraryEndToEndTest, NoCameraRegistered) {
 TEST_F(LibraryEndToEndTest, CommandsReachTheCamera) {
     StorePictures({0x85, 0x9A, 0xA0});
     const auto scene = camera.RuntimeDir() / "scene.torv";
-    WriteFile(scene, UniformStream(0x88));
+    WriteBytes(scene, UniformStream(0x88));
     ASSERT_TRUE(camera.Start({"--scene", scene.string(), "--busy", "2"}));
     EXPECT_EQ(library->Send(0), 1);
     EXPECT_EQ(library->Send(1), 3);
@@ -77,7 +69,7 @@ TEST_F(LibraryEndToEndTest, CommandsReachTheCamera) {
         ASSERT_EQ(vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
                                         decoded.data()),
                   1);
-        std::vector<uint8_t> file = ReadFile(camera.RuntimeDir() / "chtemp.bmp");
+        std::vector<uint8_t> file = ReadBytes(camera.RuntimeDir() / "chtemp.bmp");
         ASSERT_EQ(file.size(), 921654u);
         EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), file.begin() + 54)) << index;
     }
@@ -100,8 +92,8 @@ TEST_F(LibraryEndToEndTest, FirstCameraInNameOrderThatAnswersWins) {
     const std::string live = camera.SocketPath().string();
     const auto otherStore = camera.RuntimeDir() / "other";
     std::filesystem::create_directory(otherStore);
-    WriteFile(otherStore / "1.torv", UniformStream(0x90));
-    WriteFile(otherStore / "2.torv", UniformStream(0x90));
+    WriteBytes(otherStore / "1.torv", UniformStream(0x90));
+    WriteBytes(otherStore / "2.torv", UniformStream(0x90));
     ASSERT_TRUE(camera.Start({"--name", "c-camera", "--store", otherStore.string()}));
 
     ::testing::internal::CaptureStdout();

@@ -48,14 +48,6 @@ uint32_t Word(const uint8_t* in) {
 }  // namespace
 
 ScriptedDriver::ScriptedDriver(Misbehaviour misbehaviour) : misbehaviour_(misbehaviour) {
-    char pattern[] = "/tmp/torv-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    runtime_ = pattern;
-    if (const char* old = std::getenv("TORV_RUNTIME_DIR")) {
-        hadRuntime_ = true;
-        previousRuntime_ = old;
-    }
-    setenv("TORV_RUNTIME_DIR", runtime_.c_str(), 1);
     classDirectory_ = torv::CreateCameraClassDirectory().value();
 
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -74,11 +66,6 @@ ScriptedDriver::~ScriptedDriver() {
     close(listener_);
     close(stopPipe_[0]);
     close(stopPipe_[1]);
-    std::filesystem::remove_all(runtime_);
-    if (hadRuntime_)
-        setenv("TORV_RUNTIME_DIR", previousRuntime_.c_str(), 1);
-    else
-        unsetenv("TORV_RUNTIME_DIR");
 }
 
 void ScriptedDriver::WaitUntilIdle() const {

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "TestFiles.h"
+
 namespace vindel::testing {
 
 enum class Misbehaviour {
@@ -26,7 +28,7 @@ public:
     explicit ScriptedDriver(Misbehaviour misbehaviour);
     ~ScriptedDriver();
 
-    const std::filesystem::path& runtime() const { return runtime_; }
+    const std::filesystem::path& runtime() const { return runtime_.path(); }
     const std::filesystem::path& classDirectory() const { return classDirectory_; }
     std::string socketPath() const { return (classDirectory_ / "camera0").string(); }
 
@@ -41,10 +43,8 @@ private:
     void ServeConnection(int fd);
 
     Misbehaviour misbehaviour_;
-    std::filesystem::path runtime_;
+    torv::testing::PrivateRuntimeDirectory runtime_;
     std::filesystem::path classDirectory_;
-    std::string previousRuntime_;
-    bool hadRuntime_ = false;
     int listener_ = -1;
     int stopPipe_[2] = {-1, -1};
     std::atomic<bool> serving_{false};

@@ -1,0 +1,52 @@
+// Files for tests: whole-file byte reads and writes, and a temporary directory that
+// lives as long as the test needs it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torv::testing {
+
+// The whole file; empty when it cannot be read.
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
+// Creates or truncates the file and writes the bytes.
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+// A fresh directory <temp>/<prefix>-XXXXXX (mode 0700), removed with everything in it
+// on destruction. Throws when it cannot be made.
+class TemporaryDirectory {
+public:
+    explicit TemporaryDirectory(std::string_view prefix = "torv-test");
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Points TORV_RUNTIME_DIR of this process (and of whatever it starts or loads) at a
+// fresh temporary directory; destruction restores the variable as it was and removes
+// the directory.
+class PrivateRuntimeDirectory {
+public:
+    PrivateRuntimeDirectory();
+    ~PrivateRuntimeDirectory();
+    PrivateRuntimeDirectory(const PrivateRuntimeDirectory&) = delete;
+    PrivateRuntimeDirectory& operator=(const PrivateRuntimeDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return directory_.path(); }
+
+private:
+    TemporaryDirectory directory_;
+    bool hadPrevious_ = false;
+    std::string previous_;
+};
+
+}  // namespace torv::testing
