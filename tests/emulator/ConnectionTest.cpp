@@ -1,11 +1,11 @@
 // The wire framing on random input, in-process so the sanitizers see every access.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <random>
 
 #include "Connection.h"
+#include "TestFiles.h"
 
 namespace torv::emulator {
 namespace {
@@ -34,10 +34,9 @@ std::vector<uint8_t> HostileStream(std::mt19937& random) {
 }
 
 TEST(Connection, SurvivesRandomInputDeliveredInRandomPieces) {
-    char folder[] = "/tmp/torv-connection-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::ofstream(std::string(folder) + "/a.torv") << std::string(300, 'x');
-    Camera camera(PictureStore(folder), CameraSettings{.busy = 1}, nullptr, nullptr);
+    const torv::testing::TemporaryDirectory folder("torv-connection");
+    std::ofstream(folder / "a.torv") << std::string(300, 'x');
+    Camera camera(PictureStore(folder.path()), CameraSettings{.busy = 1}, nullptr, nullptr);
     std::mt19937 random(12345);
     for (int run = 0; run < 3000; ++run) {
         std::vector<uint8_t> stream = HostileStream(random);
@@ -52,7 +51,6 @@ TEST(Connection, SurvivesRandomInputDeliveredInRandomPieces) {
             connection.Sent(connection.Pending().size());
         }
     }
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

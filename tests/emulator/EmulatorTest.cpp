@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <memory>
 
 #include "ControlCodes.h"
 #include "EmulatorProcess.h"
+#include "TestFiles.h"
 #include "WireClient.h"
 
 namespace torv::testing {
@@ -22,16 +22,6 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + seed + (i >> 8));
     return bytes;
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
 }
 
 class EmulatorTest : public ::testing::Test {
@@ -349,9 +339,7 @@ TEST_F(EmulatorTest, LogsOneLinePerRequest) {
     Status(*control, vindel::IoctlPictureInfo, 0);
     control->Control(0x220099, {}, 0);
     pipe->Read(128);
-    std::ifstream file(log);
-    std::string text((std::istreambuf_iterator<char>(file)), {});
-    EXPECT_EQ(text,
+    EXPECT_EQ(ReadText(log),
               "0x220010 count 1\n"
               "0x220014 argument 0 status 1\n"
               "0x220014 argument 0 status 0\n"

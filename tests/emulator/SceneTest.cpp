@@ -3,12 +3,13 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "ControlCodes.h"
 #include "Decoder.h"
 #include "EmulatorProcess.h"
 #include "ImageFile.h"
+#include "TestFiles.h"
+#include "TestPictures.h"
 #include "WireClient.h"
 
 namespace torv::testing {
@@ -20,8 +21,7 @@ struct Rgb {
 
 // Decodes a stored picture; the colour at its centre, or nothing when it is refused.
 std::optional<Rgb> CentreColour(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), {});
+    std::vector<uint8_t> stream = ReadBytes(file);
     size_t length = stream.size();
     if (length > vindel::MaxPictureSize) return std::nullopt;
     stream.resize((length + 63) / 64 * 64 + 64);  // read as the library reads: zeros behind
@@ -33,13 +33,7 @@ std::optional<Rgb> CentreColour(const std::filesystem::path& file) {
 }
 
 std::filesystem::path SolidImage(const std::filesystem::path& path, Rgb colour) {
-    Picture picture(320, 240);
-    for (size_t i = 0; i < picture.bytes.size(); i += 3) {
-        picture.bytes[i] = static_cast<uint8_t>(colour.blue);
-        picture.bytes[i + 1] = static_cast<uint8_t>(colour.green);
-        picture.bytes[i + 2] = static_cast<uint8_t>(colour.red);
-    }
-    EXPECT_TRUE(WriteBmp(picture, path));
+    EXPECT_TRUE(WriteBmp(UniformPicture(320, 240, colour.blue, colour.green, colour.red), path));
     return path;
 }
 
@@ -81,9 +75,7 @@ TEST_F(SceneTest, GeneratedScenesDecodeAndDifferFromShotToShot) {
     std::vector<std::filesystem::path> files = StoredFiles(camera.StoreDir());
     ASSERT_EQ(files.size(), 2u);
     for (const auto& file : files) EXPECT_TRUE(CentreColour(file)) << file;
-    std::ifstream first(files[0], std::ios::binary), second(files[1], std::ios::binary);
-    EXPECT_NE(std::string(std::istreambuf_iterator<char>(first), {}),
-              std::string(std::istreambuf_iterator<char>(second), {}));
+    EXPECT_NE(ReadBytes(files[0]), ReadBytes(files[1]));
 }
 
 TEST_F(SceneTest, ScenesFolderIsCycledInNameOrder) {
@@ -111,8 +103,7 @@ TEST_F(SceneTest, ImportStoresEveryReadableImageAndNamesTheOthers) {
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::ifstream in(output);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = ReadText(output);
     EXPECT_NE(text.find("/nonexistent.png"), std::string::npos) << text;
     EXPECT_NE(text.find("stored " + blue.string() + " as 000002.torv"), std::string::npos) << text;
     EXPECT_FALSE(std::filesystem::exists(camera.RuntimeDir() / "devices")) << "import must not serve";

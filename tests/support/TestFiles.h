@@ -12,6 +12,7 @@ namespace torv::testing {
 
 // The whole file; empty when it cannot be read.
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
+std::string ReadText(const std::filesystem::path& path);
 // Creates or truncates the file and writes the bytes.
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
