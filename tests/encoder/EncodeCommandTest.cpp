@@ -1,23 +1,19 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "Decoder.h"
 #include "ImageFile.h"
+#include "ShellCommand.h"
+#include "TestFiles.h"
 
 namespace torv {
 namespace {
 
-class EncodeCommand : public testing::Test {
+class EncodeCommand : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "encode-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
         Picture picture(40, 30);
         for (size_t i = 0; i < picture.bytes.size(); ++i)
             picture.bytes[i] = static_cast<uint8_t>(i * 7);
@@ -25,22 +21,15 @@ class EncodeCommand : public testing::Test {
         std::ofstream(directory_ / "text.txt") << "not a picture";
         std::ofstream(directory_ / "old.torv") << "earlier content";
     }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
 
     int Run(const std::string& arguments) {
-        const std::string command = "cd '" + directory_.string() +
-                                    "' && '" TORV_PROGRAM "' encode " + arguments +
-                                    " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testing::RunQuietlyIn(directory_, "'" TORV_PROGRAM "' encode " + arguments);
     }
 
-    std::string Contents(const char* name) {
-        std::ifstream file(directory_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
+    std::string Contents(const char* name) { return testing::ReadText(directory_ / name); }
 
-    std::filesystem::path directory_;
+    const testing::TemporaryDirectory temporary_{"encode"};
+    const std::filesystem::path& directory_ = temporary_.path();
 };
 
 TEST_F(EncodeCommand, WritesAStreamTheDecoderAccepts) {

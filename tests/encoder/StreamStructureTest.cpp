@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 
 #include "BlockCode.h"
 #include "Decoder.h"
 #include "Encoder.h"
+#include "TestPictures.h"
 
 namespace torv {
 namespace {
+
+using torv::testing::NoisePicture;
+using torv::testing::PaintedPicture;
+using torv::testing::UniformPicture;
 
 struct Layout {
     int startMarkers = 0, endMarkers = 0, escapes = 0;
@@ -65,30 +69,11 @@ Layout ReadLayout(const std::vector<uint8_t>& stream) {
     return layout;
 }
 
-Picture Uniform(int width, int height, uint8_t blue, uint8_t green, uint8_t red) {
-    Picture picture(width, height);
-    for (size_t i = 0; i < picture.bytes.size(); i += 3)
-        picture.bytes[i] = blue, picture.bytes[i + 1] = green, picture.bytes[i + 2] = red;
-    return picture;
-}
-
-Picture Noise(int width, int height, unsigned seed) {
-    Picture picture(width, height);
-    std::mt19937 random(seed);
-    for (auto& byte : picture.bytes) byte = static_cast<uint8_t>(random());
-    return picture;
-}
-
+// Blue and green ramps; red wraps round along the diagonals, so it has sharp edges.
 Picture Gradient(int width, int height) {
-    Picture picture(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t* pixel = picture.row(y) + 3 * x;
-            pixel[0] = static_cast<uint8_t>(x * 255 / width);
-            pixel[1] = static_cast<uint8_t>(y * 255 / height);
-            pixel[2] = static_cast<uint8_t>((x + y) % 256);
-        }
-    return picture;
+    return PaintedPicture(width, height, [=](int x, int y) {
+        return std::array{x * 255 / width, y * 255 / height, (x + y) % 256};
+    });
 }
 
 struct PictureCase {
@@ -97,7 +82,7 @@ struct PictureCase {
     size_t maxBytes = MaxStreamSize;
 };
 
-class EncodedStream : public testing::TestWithParam<PictureCase> {};
+class EncodedStream : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(EncodedStream, FollowsTheByteRules) {
     const std::vector<uint8_t> stream = EncodePicture(GetParam().picture, GetParam().maxBytes);
@@ -123,12 +108,12 @@ TEST_P(EncodedStream, FollowsTheByteRules) {
 // far more than the smaller limits.
 INSTANTIATE_TEST_SUITE_P(
     Pictures, EncodedStream,
-    testing::Values(PictureCase{"Gradient", Gradient(800, 600)},
-                    PictureCase{"Noise", Noise(640, 480, 3)},
-                    PictureCase{"NoiseInAThirdOfTheLimit", Noise(640, 480, 4), 100000},
-                    PictureCase{"NoiseInTheSmallestLimit", Noise(640, 480, 5), MinStreamLimit},
-                    PictureCase{"Black", Uniform(64, 48, 0, 0, 0)},
-                    PictureCase{"OnePixel", Uniform(1, 1, 10, 120, 240)},
+    ::testing::Values(PictureCase{"Gradient", Gradient(800, 600)},
+                    PictureCase{"Noise", NoisePicture(640, 480, 3)},
+                    PictureCase{"NoiseInAThirdOfTheLimit", NoisePicture(640, 480, 4), 100000},
+                    PictureCase{"NoiseInTheSmallestLimit", NoisePicture(640, 480, 5), MinStreamLimit},
+                    PictureCase{"Black", UniformPicture(64, 48, 0, 0, 0)},
+                    PictureCase{"OnePixel", UniformPicture(1, 1, 10, 120, 240)},
                     PictureCase{"WideStrip", Gradient(1000, 10)}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -141,10 +126,10 @@ TEST(EncodedStream, UniformColoursSurviveTheRoundTrip) {
                                   {0, 0, 255}, {30, 200, 90},   {250, 251, 3}};
     std::vector<uint8_t> output(vindel::DecodedPictureSize);
     for (const auto& colour : colours) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << int(colour[0]) << "," << int(colour[1]) << "," << int(colour[2]));
         const std::vector<uint8_t> stream =
-            EncodePicture(Uniform(17, 13, colour[0], colour[1], colour[2]));
+            EncodePicture(UniformPicture(17, 13, colour[0], colour[1], colour[2]));
         ASSERT_EQ(vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
                                         output.data()),
                   1);
