@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "Enhance.h"
 #include "ImageFile.h"
+#include "ShellCommand.h"
+#include "TestFiles.h"
 
 namespace torv {
 namespace {
@@ -14,24 +14,18 @@ namespace {
 class EnhanceCommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "enhance-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
         Picture picture(6, 4);
         for (size_t i = 0; i < picture.bytes.size(); ++i) picture.bytes[i] = static_cast<uint8_t>(i * 29);
         ASSERT_TRUE(WriteBmp(picture, directory_ / "in.bmp"));
     }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
 
     // Runs torv enhance in the temporary folder; the exit status.
     int Run(const std::string& arguments) {
-        const std::string command = "cd '" + directory_.string() + "' && '" TORV_PROGRAM
-                                    "' enhance " + arguments + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testing::RunQuietlyIn(directory_, "'" TORV_PROGRAM "' enhance " + arguments);
     }
 
-    std::filesystem::path directory_;
+    const testing::TemporaryDirectory temporary_{"enhance"};
+    const std::filesystem::path& directory_ = temporary_.path();
 };
 
 TEST_F(EnhanceCommandTest, WritesTheChosenFormatAndSize) {

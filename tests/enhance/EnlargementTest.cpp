@@ -4,9 +4,13 @@
 
 #include "Enhance.h"
 #include "PlainEnlargement.h"
+#include "TestPictures.h"
 
 namespace torv {
 namespace {
+
+using testing::NoisePicture;
+using testing::UniformPicture;
 
 Picture GreyRows(std::initializer_list<std::vector<uint8_t>> rows) {
     Picture picture(static_cast<int>(rows.begin()->size()), static_cast<int>(rows.size()));
@@ -15,19 +19,6 @@ Picture GreyRows(std::initializer_list<std::vector<uint8_t>> rows) {
         for (size_t x = 0; x < row.size(); ++x) std::fill_n(picture.row(y) + 3 * x, 3, row[x]);
         ++y;
     }
-    return picture;
-}
-
-Picture Uniform(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
-    Picture picture(width, height);
-    for (size_t i = 0; i < picture.bytes.size(); i += 3)
-        picture.bytes[i] = b, picture.bytes[i + 1] = g, picture.bytes[i + 2] = r;
-    return picture;
-}
-
-Picture Random(std::mt19937& random, int width, int height, int levels) {
-    Picture picture(width, height);
-    for (uint8_t& byte : picture.bytes) byte = static_cast<uint8_t>(random() % levels * (255 / (levels - 1)));
     return picture;
 }
 
@@ -40,7 +31,7 @@ TEST(EnlargementTest, InterpolatesTheDocumentedTwoByTwoPicture) {
 
 TEST(EnlargementTest, KeepsTheOriginalPixelsAtEvenPlacesBeforeTheFilter) {
     std::mt19937 random(3);
-    const Picture original = Random(random, 9, 6, 256);
+    const Picture original = NoisePicture(9, 6, random);
     Picture enlarged = original;
     DoubleAndInterpolate(enlarged);
     for (int y = 0; y < original.height; ++y)
@@ -53,9 +44,9 @@ TEST(EnlargementTest, DoublesEverySizeAndKeepsUniformPicturesUniform) {
     const std::pair<int, int> sizes[] = {{1, 1}, {2, 1}, {1, 2}, {3, 1}, {1, 3}, {5, 4}, {640, 480}};
     for (auto [width, height] : sizes) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        Picture picture = Uniform(width, height, 12, 200, 77);
+        Picture picture = UniformPicture(width, height, 12, 200, 77);
         EnlargePseudoSxga(picture);
-        EXPECT_EQ(picture, Uniform(2 * width, 2 * height, 12, 200, 77));
+        EXPECT_EQ(picture, UniformPicture(2 * width, 2 * height, 12, 200, 77));
     }
     Picture empty;
     EnlargePseudoSxga(empty);
@@ -81,7 +72,7 @@ TEST(EnlargementTest, StretchesByRepeatingOrDroppingPixels) {
 }
 
 TEST(EnlargementTest, FilterRemovesALoneOutlierAndKeepsStraightEdges) {
-    Picture speck = Uniform(7, 7, 90, 90, 90);
+    Picture speck = UniformPicture(7, 7, 90, 90, 90);
     const Picture flat = speck;
     std::fill_n(speck.row(3) + 9, 3, 250);
     FilterNeighbours(speck);
@@ -100,7 +91,7 @@ TEST(EnlargementTest, FastCodeMatchesThePlainOneOnRandomPictures) {
     for (int round = 0; round < 400; ++round) {
         // Few levels make ties and equal neighbours common; many make every case rare.
         const int levels = round % 2 == 0 ? 3 : 256;
-        const Picture original = Random(random, 1 + random() % 17, 1 + random() % 13, levels);
+        const Picture original = NoisePicture(1 + random() % 17, 1 + random() % 13, random, levels);
         Picture interpolated = original;
         DoubleAndInterpolate(interpolated);
         Picture expected = original;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <random>
 
 #include "Enhance.h"
+#include "TestPictures.h"
 
 namespace torv {
 namespace {
@@ -46,9 +46,7 @@ TEST(SaturationTest, GainsAboutFivePercentOfTheWayToFull) {
 }
 
 TEST(SaturationTest, KeepsTheLargestValueAndFillsADestinationOfAnySize) {
-    std::mt19937 random(7);
-    Picture source(37, 23);
-    for (uint8_t& byte : source.bytes) byte = static_cast<uint8_t>(random());
+    const Picture source = testing::NoisePicture(37, 23, 7);
     Picture destination(2, 2);
     BoostSaturation(destination, source);
     ASSERT_EQ(destination.width, source.width);
