@@ -7,29 +7,26 @@
 #include "BitmapHeader.h"
 #include "ImageFile.h"
 #include "ImageFixtures.h"
+#include "TestFiles.h"
 
 namespace torv {
 namespace {
 
 using test::Bytes;
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 class ImageFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "imagefile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
     std::filesystem::path Path(const std::string& name) const { return directory_ / name; }
 
     std::optional<Picture> ReadBytesAsImage(const Bytes& bytes, std::string* error) {
-        test::WriteBytes(Path("input"), bytes);
+        WriteBytes(Path("input"), bytes);
         return ReadImage(Path("input"), error);
     }
 
-    std::filesystem::path directory_;
+    const testing::TemporaryDirectory temporary_{"imagefile"};
+    const std::filesystem::path& directory_ = temporary_.path();
 };
 
 int LargestDifference(const Picture& a, const Picture& b) {
@@ -61,7 +58,7 @@ TEST_F(ImageFileTest, WrittenBmpIsBottomUpWithPaddedRowsAndReadsBack) {
         const Picture picture = test::Pattern(width, height);
         std::string error;
         ASSERT_TRUE(WriteBmp(picture, Path("out.bmp"), &error)) << error;
-        const Bytes file = test::ReadBytes(Path("out.bmp"));
+        const Bytes file = ReadBytes(Path("out.bmp"));
         const size_t rowSize = BitmapRowSize(width);
         ASSERT_EQ(file.size(), BitmapHeaderSize + rowSize * height);
         const auto header = BitmapHeader(width, height);
@@ -113,7 +110,7 @@ TEST_F(ImageFileTest, WrittenJpegIsBaselineAndReadsBackClose) {
     const Picture picture = test::Gradient(33, 17);
     std::string error;
     ASSERT_TRUE(WriteJpeg(picture, Path("out.jpg"), 95, &error)) << error;
-    const Bytes file = test::ReadBytes(Path("out.jpg"));
+    const Bytes file = ReadBytes(Path("out.jpg"));
     const Bytes baselineFrame = {0xff, 0xc0};
     EXPECT_NE(std::search(file.begin(), file.end(), baselineFrame.begin(), baselineFrame.end()),
               file.end());

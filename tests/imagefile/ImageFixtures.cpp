@@ -5,9 +5,9 @@
 #include <zlib.h>
 
 #include <csetjmp>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "TestPictures.h"
 
 namespace torv::test {
 namespace {
@@ -68,15 +68,10 @@ Picture Pattern(int width, int height) {
 }
 
 Picture Gradient(int width, int height) {
-    Picture picture(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t* pixel = picture.row(y) + 3 * x;
-            pixel[0] = static_cast<uint8_t>(40 + x * 160 / width);
-            pixel[1] = static_cast<uint8_t>(60 + y * 120 / height);
-            pixel[2] = static_cast<uint8_t>(200 - (x + y) * 100 / (width + height));
-        }
-    return picture;
+    return testing::PaintedPicture(width, height, [=](int x, int y) {
+        return std::array{40 + x * 160 / width, 60 + y * 120 / height,
+                          200 - (x + y) * 100 / (width + height)};
+    });
 }
 
 Bytes BmpFile(const Picture& picture, int bitsPerPixel, bool topDown) {
@@ -183,16 +178,6 @@ void SetJpegWidth(Bytes& jpeg, uint16_t width) {
             return;
         }
     throw std::runtime_error("no baseline frame header in the JPEG fixture");
-}
-
-void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace torv::test

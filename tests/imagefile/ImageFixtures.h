@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "Picture.h"
@@ -31,8 +30,5 @@ enum class JpegKind { Colour, Gray, Cmyk };
 Bytes JpegFile(const Picture& picture, JpegKind kind);
 // Sets the width in the frame header of a JPEG file.
 void SetJpegWidth(Bytes& jpeg, uint16_t width);
-
-void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
-Bytes ReadBytes(const std::filesystem::path& path);
 
 }  // namespace torv::test
