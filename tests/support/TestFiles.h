@@ -39,8 +39,6 @@ class PrivateRuntimeDirectory {
 public:
     PrivateRuntimeDirectory();
     ~PrivateRuntimeDirectory();
-    PrivateRuntimeDirectory(const PrivateRuntimeDirectory&) = delete;
-    PrivateRuntimeDirectory& operator=(const PrivateRuntimeDirectory&) = delete;
 
     const std::filesystem::path& path() const { return directory_.path(); }
 
