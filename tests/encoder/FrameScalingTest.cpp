@@ -3,18 +3,19 @@
 #include <functional>
 
 #include "FrameScaling.h"
+#include "TestPictures.h"
 
 namespace torv {
 namespace {
 
 using Painter = std::function<uint8_t(int x, int y)>;
 
+// A grey picture: each of the three channels of pixel (x, y) is paint(x, y).
 Picture Paint(int width, int height, const Painter& paint) {
-    Picture picture(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) picture.row(y)[3 * x + c] = paint(x, y);
-    return picture;
+    return testing::PaintedPicture(width, height, [&](int x, int y) {
+        const int grey = paint(x, y);
+        return std::array{grey, grey, grey};
+    });
 }
 
 struct ScaleCase {
@@ -23,7 +24,7 @@ struct ScaleCase {
     Painter expected;  // the grey value of frame pixel (x, y)
 };
 
-class ScaleToFrameCases : public testing::TestWithParam<ScaleCase> {};
+class ScaleToFrameCases : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ScaleToFrameCases, CropsToTheCentreAndAveragesTheArea) {
     const ScaleCase& c = GetParam();
@@ -39,7 +40,7 @@ TEST_P(ScaleToFrameCases, CropsToTheCentreAndAveragesTheArea) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ScaleToFrameCases,
-    testing::Values(
+    ::testing::Values(
         ScaleCase{"OnePixel", Paint(1, 1, [](int, int) { return 77; }),
                   [](int, int) { return 77; }},
         // The 4:3 cut of 3 x 1 spans x = 0.83..2.17: a sixth of the outer pixels.
