@@ -1,5 +1,5 @@
-// Files for tests: whole-file byte reads and writes, and a temporary directory that
-// lives as long as the test needs it.
+// Files for tests: whole-file reads and writes, a temporary directory that lives as
+// long as the test needs it, and a private runtime directory.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace torv::testing {
 
-// The whole file; empty when it cannot be read.
+// The whole file, as bytes or as text; empty when it cannot be read.
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 std::string ReadText(const std::filesystem::path& path);
 // Creates or truncates the file and writes the bytes.
