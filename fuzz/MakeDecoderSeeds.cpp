@@ -1,13 +1,10 @@
 // Writes the decoder fuzzer's seed corpus into a directory: pictures as the encoder
 // makes them, hand-built pictures, varied and uniform, and a few framing fragments.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "Encoder.h"
+#include "SeedCorpus.h"
 #include "StreamBuilder.h"
 
 namespace {
@@ -31,25 +28,8 @@ torv::Picture SyntheticPicture(uint32_t seed) {
     return picture;
 }
 
-bool WriteSeed(const std::filesystem::path& directory, const std::string& name,
-               const std::vector<uint8_t>& bytes) {
-    std::ofstream file(directory / name, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: make_decoder_seeds DIRECTORY\n");
-        return 2;
-    }
-    const std::filesystem::path directory = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = {
+torv::fuzz::Seeds Seeds() {
+    torv::fuzz::Seeds seeds = {
         {"uniform-dc", torv::testing::UniformPicture({160, 10})},
         {"uniform-repeat", torv::testing::UniformPicture({torv::testing::RepeatMarker})},
         {"short-picture", torv::testing::UniformPicture({176, 64, 131, 15}, 3)},
@@ -63,11 +43,11 @@ int main(int argc, char** argv) {
         seeds.emplace_back("encoded-coarse-" + std::to_string(seed),
                            torv::EncodePicture(picture, torv::MinStreamLimit));
     }
-    for (const auto& [name, bytes] : seeds)
-        if (!WriteSeed(directory, name, bytes)) {
-            std::fprintf(stderr, "make_decoder_seeds: cannot write %s\n",
-                         (directory / name).c_str());
-            return 1;
-        }
-    return 0;
+    return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return torv::fuzz::WriteSeedCorpus(argc, argv, "make_decoder_seeds", Seeds);
 }
