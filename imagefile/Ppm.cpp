@@ -63,11 +63,13 @@ std::optional<Picture> DecodePpm(Bytes file, std::string* why) {
         return std::nullopt;
     }
     if (!AcceptableSize(width, height, why)) return std::nullopt;
-    Picture picture(static_cast<int>(width), static_cast<int>(height));
-    if (file.size() - offset < picture.bytes.size()) {
+    // Checked before the picture is made, so that a few header bytes cannot claim
+    // hundreds of megabytes.
+    if (file.size() - offset < static_cast<size_t>(width * height * 3)) {
         *why = "truncated PPM pixel data";
         return std::nullopt;
     }
+    Picture picture(static_cast<int>(width), static_cast<int>(height));
     const uint8_t* source = file.data() + offset;
     for (size_t i = 0; i < picture.bytes.size(); i += 3, source += 3) {
         picture.bytes[i] = source[2];

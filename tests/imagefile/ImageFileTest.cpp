@@ -181,6 +181,7 @@ TEST_F(ImageFileTest, RefusesDamagedAndHostileFilesNamingThePath) {
         {"ppm no height", Text("P6 2 # x\n"), "malformed PPM"},
         {"ppm endless number", Text("P6 99999999999 2 255\n"), "malformed PPM"},
         {"ppm huge", Text("P6 20000 20000 255\n"), "too large"},
+        {"ppm largest, header only", Text("P6 16384 4096 255\n"), "truncated PPM"},
         {"png cut", Truncated(png, png.size() / 2), "damaged PNG"},
         {"png wide", widePng, "too large"},
         {"png bad checksum", WithField(png, 29, {0, 0, 0, 0}), "damaged PNG"},
