@@ -1,60 +1,41 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Decoder.h"
+#include "ShellCommand.h"
 #include "StreamBuilder.h"
+#include "TestFiles.h"
 
 namespace vindel {
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using torv::testing::ReadBytes;
+using torv::testing::WriteBytes;
 
 class DecodeCommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "torv-decode-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        Write("picture", picture);
-        Write("incomplete", Bytes(picture.begin(), picture.end() - 100));
-        Write("oversized", Bytes(MaxPictureSize + 1, 5));
-        Write("old.bmp", {'o', 'l', 'd'});
+        WriteBytes(directory / "picture", picture);
+        WriteBytes(directory / "incomplete", Bytes(picture.begin(), picture.end() - 100));
+        WriteBytes(directory / "oversized", Bytes(MaxPictureSize + 1, 5));
+        WriteBytes(directory / "old.bmp", {'o', 'l', 'd'});
     }
-    void TearDown() override { fs::remove_all(directory); }
 
-    void Write(const char* name, const Bytes& bytes) {
-        std::ofstream(directory / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes Read(const char* name) const {
-        std::ifstream file(directory / name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(file), {});
-    }
     int Decode(const std::string& arguments) const {
-        const std::string command = "cd '" + directory.string() +
-                                    "' && '" TORV_PROGRAM "' decode " + arguments +
-                                    " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return torv::testing::RunQuietlyIn(directory.path(), "'" TORV_PROGRAM "' decode " + arguments);
     }
 
     const Bytes picture = torv::testing::VariedPicture(5);
-    fs::path directory;
+    const torv::testing::TemporaryDirectory directory{"torv-decode"};
 };
 
 TEST_F(DecodeCommandTest, WritesTheDecodedBitmap) {
     ASSERT_EQ(Decode("picture out.bmp"), 0);
-    const Bytes bitmap = Read("out.bmp");
+    const Bytes bitmap = ReadBytes(directory / "out.bmp");
     ASSERT_EQ(bitmap.size(), 54u + DecodedPictureSize);
     EXPECT_EQ(bitmap[0], 'B');
     Bytes pixels(DecodedPictureSize);
@@ -77,7 +58,7 @@ TEST_F(DecodeCommandTest, RefusesAndKeepsTheOldFile) {
     };
     for (const auto& [arguments, exitStatus] : cases) {
         EXPECT_EQ(Decode(arguments), exitStatus) << arguments;
-        EXPECT_EQ(Read("old.bmp"), (Bytes{'o', 'l', 'd'})) << arguments;
+        EXPECT_EQ(ReadBytes(directory / "old.bmp"), (Bytes{'o', 'l', 'd'})) << arguments;
     }
     EXPECT_EQ(Decode("picture no-such-folder/out.bmp"), 1);
 }
