@@ -6,10 +6,13 @@
 
 namespace torv::testing {
 
-int RunQuietlyIn(const std::filesystem::path& folder, const std::string& commandLine) {
-    const std::string command = "cd '" + folder.string() + "' && " + commandLine + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
+int RunShellCommand(const std::string& commandLine) {
+    const int status = std::system(commandLine.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunQuietlyIn(const std::filesystem::path& folder, const std::string& commandLine) {
+    return RunShellCommand("cd '" + folder.string() + "' && " + commandLine + " >/dev/null 2>&1");
 }
 
 }  // namespace torv::testing
