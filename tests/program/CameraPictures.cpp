@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "CameraLibrary.h"
 #include "Decoder.h"
+#include "TestFiles.h"
 
 namespace torv::testing {
 
@@ -19,8 +18,7 @@ void TakePictures(int count) {
 std::vector<Picture> DecodedStore(const EmulatorProcess& camera) {
     std::vector<Picture> pictures;
     for (const std::filesystem::path& file : FilesIn(camera.StoreDir())) {
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<uint8_t> stream{std::istreambuf_iterator<char>(in), {}};
+        const std::vector<uint8_t> stream = ReadBytes(file);
         std::vector<uint8_t> bottomUp(vindel::DecodedPictureSize);
         EXPECT_EQ(vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
                                         bottomUp.data()),

@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <fstream>
+#include <cstdio>
 #include <thread>
 
 #include "CameraPictures.h"
 #include "FakeJob.h"
 #include "ImageFile.h"
+#include "ShellCommand.h"
+#include "TestFiles.h"
 
 namespace torv::testing {
 namespace {
@@ -32,18 +33,14 @@ class EndToEndTest : public ::testing::Test {
 protected:
     EmulatorProcess camera;
     std::filesystem::path output = camera.RuntimeDir() / "output";
+    std::filesystem::path stdoutFile = camera.RuntimeDir() / "stdout";
+    std::filesystem::path stderrFile = camera.RuntimeDir() / "stderr";
 
     int RunTorv(const std::string& arguments) {
-        const std::string command = std::string(TORV_PATH) + " " + arguments + " >" +
-                                    (camera.RuntimeDir() / "stdout").string() + " 2>" +
-                                    (camera.RuntimeDir() / "stderr").string();
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return RunShellCommand("'" TORV_PROGRAM "' " + arguments + " >'" + stdoutFile.string() +
+                               "' 2>'" + stderrFile.string() + "'");
     }
-    std::string Stderr() {
-        std::ifstream in(camera.RuntimeDir() / "stderr");
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string Stderr() { return ReadText(stderrFile); }
 };
 
 TEST_F(EndToEndTest, SaveAllCommandSavesEveryPictureAsDecoded) {
@@ -67,7 +64,7 @@ TEST_F(EndToEndTest, SaveAllCommandExitCodesTellWhatWentWrong) {
     ASSERT_TRUE(camera.Start());
     TakePictures(1);
     const std::filesystem::path plainFile = camera.RuntimeDir() / "plain-file";
-    std::ofstream(plainFile) << "x";
+    WriteBytes(plainFile, {'x'});
     EXPECT_EQ(RunTorv("save-all " + plainFile.string()), 5);
     EXPECT_NE(Stderr().find("フォルダを作成できませんでした: " + plainFile.string() + "/torv画像"),
               std::string::npos);
@@ -78,14 +75,12 @@ TEST_F(EndToEndTest, IntervalCommandRefusesToWaitWithoutACameraAndEndsOnCtrlC) {
     EXPECT_EQ(RunTorv("interval " + output.string()), 4) << Stderr();
     ASSERT_TRUE(camera.Start());
 
-    const std::string out = (camera.RuntimeDir() / "stdout").string();
-    const std::string err = (camera.RuntimeDir() / "stderr").string();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        std::freopen(out.c_str(), "w", stdout);
-        std::freopen(err.c_str(), "w", stderr);
-        execl(TORV_PATH, "torv", "interval", output.c_str(), "--every", "10", nullptr);
+        std::freopen(stdoutFile.c_str(), "w", stdout);
+        std::freopen(stderrFile.c_str(), "w", stderr);
+        execl(TORV_PROGRAM, "torv", "interval", output.c_str(), "--every", "10", nullptr);
         _exit(127);
     }
     // The run announces itself once Ctrl-C is in its hands.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "ImageFile.h"
 #include "JobServices.h"
+#include "TestFiles.h"
 
 namespace torv {
 namespace {
@@ -10,17 +10,8 @@ namespace {
 // A private runtime directory for one test, as the library and programs expect it.
 class SystemServicesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/torv-services-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        runtime = pattern;
-        setenv("TORV_RUNTIME_DIR", pattern, 1);
-    }
-    void TearDown() override {
-        unsetenv("TORV_RUNTIME_DIR");
-        std::filesystem::remove_all(runtime);
-    }
-    std::filesystem::path runtime;
+    const testing::PrivateRuntimeDirectory runtimeDirectory;
+    const std::filesystem::path& runtime = runtimeDirectory.path();
     SystemServices services;
 };
 
