@@ -15,7 +15,8 @@ constexpr int JpegQuality = 90;
 // A photograph scaled to the camera's size; empty when the photo is missing.
 const Picture& Photo() {
     static const Picture photo = [] {
-        std::optional<Picture> read = ReadImage(std::filesystem::path(TORV_PHOTO_DIR) / "coffee.png");
+        std::optional<Picture> read =
+            ReadImage(std::filesystem::path(TORV_PHOTO_DIR) / "coffee.png");
         if (!read) return Picture();
         StretchPicture(*read, 640, 480);
         return *read;
@@ -90,11 +91,12 @@ void TurboJpegOnEnlargedPhoto(benchmark::State& state) {
     if (!HavePhoto(state)) return;
     const Picture& picture = Enhanced();
     tjhandle compressor = tjInitCompress();
-    unsigned char* jpeg = tjAlloc(static_cast<int>(tjBufSize(picture.width, picture.height, TJSAMP_420)));
+    unsigned char* jpeg =
+        tjAlloc(static_cast<int>(tjBufSize(picture.width, picture.height, TJSAMP_420)));
     for (auto _ : state) {
         unsigned long size = tjBufSize(picture.width, picture.height, TJSAMP_420);
-        if (tjCompress2(compressor, picture.bytes.data(), picture.width, 0, picture.height, TJPF_BGR,
-                        &jpeg, &size, TJSAMP_420, JpegQuality, TJFLAG_NOREALLOC) != 0) {
+        if (tjCompress2(compressor, picture.bytes.data(), picture.width, 0, picture.height,
+                        TJPF_BGR, &jpeg, &size, TJSAMP_420, JpegQuality, TJFLAG_NOREALLOC) != 0) {
             state.SkipWithError(tjGetErrorStr2(compressor));
             break;
         }

@@ -123,9 +123,10 @@ int RunEnhance(Arguments arguments) {
     if (request.tone) CorrectTone(*picture);
     if (request.saturation) BoostSaturation(*picture, *picture);
     if (request.sxga) EnlargePseudoSxga(*picture);
-    const bool written = NamesJpeg(request.out)
-                             ? WriteJpeg(*picture, request.out, request.quality.value_or(DefaultQuality), &error)
-                             : WriteBmp(*picture, request.out, &error);
+    const bool written =
+        NamesJpeg(request.out)
+            ? WriteJpeg(*picture, request.out, request.quality.value_or(DefaultQuality), &error)
+            : WriteBmp(*picture, request.out, &error);
     if (!written) {
         std::fprintf(stderr, "torv enhance: %s\n", error.c_str());
         return 1;

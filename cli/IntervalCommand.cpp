@@ -36,7 +36,7 @@ struct IntervalOptions {
 };
 
 class TerminalIntervalView : public IntervalView {
-public:
+  public:
     TerminalIntervalView(const IntervalOptions& options, std::FILE* results)
         : options_(options), results_(results) {}
     void Attach(IntervalShooting& run) { run_ = &run; }
@@ -63,10 +63,12 @@ public:
         status_.Show();
         if (InterruptRequest::Requested()) run_->Stop();
     }
-    void ShowMessage(const std::string& text) override { status_.Message("torv interval: " + text); }
+    void ShowMessage(const std::string& text) override {
+        status_.Message("torv interval: " + text);
+    }
     void PictureSaved(const std::filesystem::path& file) override { status_.Print(file.string()); }
 
-private:
+  private:
     const IntervalOptions& options_;
     std::FILE* results_;
     IntervalShooting* run_ = nullptr;
@@ -77,11 +79,15 @@ private:
 
 int ExitCodeOf(StepOutcome outcome) {
     switch (outcome) {
-        case StepOutcome::LibraryUnavailable: return ExitNoLibrary;
+        case StepOutcome::LibraryUnavailable:
+            return ExitNoLibrary;
         case StepOutcome::FolderFailed:
-        case StepOutcome::WriteFailed: return ExitWriteFailed;
-        case StepOutcome::TempLoadFailed: return ExitFailure;
-        default: return ExitSuccess;
+        case StepOutcome::WriteFailed:
+            return ExitWriteFailed;
+        case StepOutcome::TempLoadFailed:
+            return ExitFailure;
+        default:
+            return ExitSuccess;
     }
 }
 
@@ -114,13 +120,12 @@ int RunInterval(Arguments arguments) {
     IntervalOptions options;
     bool bmp = false;
     bool verbose = false;
-    const FlagOption flags[] = {{"--verbose", &verbose},
-                                {"--bmp", &bmp}};
+    const FlagOption flags[] = {{"--verbose", &verbose}, {"--bmp", &bmp}};
     const NumberOption numbers[] = {
         {"--quality", "the quality", 1, 100, &options.quality},
         {"--every", "the interval in seconds", 10, 6800, &options.seconds}};
-    if (const std::optional<int> exit =
-            ParseJobArguments("interval", IntervalHelp, arguments, flags, numbers, &options.directory))
+    if (const std::optional<int> exit = ParseJobArguments("interval", IntervalHelp, arguments,
+                                                          flags, numbers, &options.directory))
         return *exit;
     options.jpeg = !bmp;
 

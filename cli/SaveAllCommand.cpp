@@ -36,10 +36,12 @@ struct SaveAllOptions {
 };
 
 class TerminalSaveAllView : public SaveAllView {
-public:
+  public:
     TerminalSaveAllView(const SaveAllOptions& options, std::FILE* results)
         : options_(options), results_(results) {}
-    void ShowMessage(const std::string& text) override { status_.Message("torv save-all: " + text); }
+    void ShowMessage(const std::string& text) override {
+        status_.Message("torv save-all: " + text);
+    }
     void OpenProgress() override {}
     void SetProgressLabel(const std::string& text) override { status_.SetLabel(text); }
     void SetProgressMaximum(int maximum) override { status_.SetRange(maximum); }
@@ -58,7 +60,7 @@ public:
     }
     bool StopRequested() override { return InterruptRequest::Requested(); }
 
-private:
+  private:
     const SaveAllOptions& options_;
     std::FILE* results_;
     TerminalStatus status_{results_};
@@ -66,13 +68,19 @@ private:
 
 int ExitCodeOf(SaveAllOutcome outcome) {
     switch (outcome) {
-        case SaveAllOutcome::Finished: return ExitSuccess;
-        case SaveAllOutcome::Stopped: return ExitInterrupted;
-        case SaveAllOutcome::LibraryUnavailable: return ExitNoLibrary;
-        case SaveAllOutcome::NoCamera: return ExitNoCamera;
+        case SaveAllOutcome::Finished:
+            return ExitSuccess;
+        case SaveAllOutcome::Stopped:
+            return ExitInterrupted;
+        case SaveAllOutcome::LibraryUnavailable:
+            return ExitNoLibrary;
+        case SaveAllOutcome::NoCamera:
+            return ExitNoCamera;
         case SaveAllOutcome::FolderFailed:
-        case SaveAllOutcome::WriteFailed: return ExitWriteFailed;
-        case SaveAllOutcome::TempLoadFailed: break;
+        case SaveAllOutcome::WriteFailed:
+            return ExitWriteFailed;
+        case SaveAllOutcome::TempLoadFailed:
+            break;
     }
     return ExitFailure;
 }
@@ -89,8 +97,8 @@ int RunSaveAll(Arguments arguments) {
                                 {"--saturation", &options.saturation},
                                 {"--sxga", &options.sxga}};
     const NumberOption numbers[] = {{"--quality", "the quality", 1, 100, &options.quality}};
-    if (const std::optional<int> exit =
-            ParseJobArguments("save-all", SaveAllHelp, arguments, flags, numbers, &options.directory))
+    if (const std::optional<int> exit = ParseJobArguments("save-all", SaveAllHelp, arguments, flags,
+                                                          numbers, &options.directory))
         return *exit;
     options.jpeg = !bmp;
 

@@ -33,7 +33,8 @@ ControlResult Camera::Control(uint32_t code, std::span<uint8_t> buffer, uint32_t
     bool known = count || code == vindel::IoctlPictureInfo ||
                  code == vindel::IoctlPictureTransfer || code == vindel::IoctlTakePicture;
     // A buffer too small for the request fails the call, as a driver would.
-    bool fits = count ? outputLength >= CountSize : inputLength >= 1 && outputLength >= RequestBlockSize;
+    bool fits =
+        count ? outputLength >= CountSize : inputLength >= 1 && outputLength >= RequestBlockSize;
     std::string request = Hex(code);
     if (!count && inputLength >= 1) request += " argument " + std::to_string(buffer[0]);
     if (settings_.failRequests || !known || !fits) {
@@ -41,7 +42,8 @@ ControlResult Camera::Control(uint32_t code, std::span<uint8_t> buffer, uint32_t
         return {false, 0};
     }
     if (count) {
-        size_t pictures = std::min<size_t>(store_.List().size(), std::numeric_limits<int16_t>::max());
+        size_t pictures =
+            std::min<size_t>(store_.List().size(), std::numeric_limits<int16_t>::max());
         buffer[0] = static_cast<uint8_t>(pictures);
         buffer[1] = static_cast<uint8_t>(pictures >> 8);
         Log(request + " count " + std::to_string(pictures));

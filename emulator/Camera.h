@@ -22,11 +22,11 @@ constexpr uint32_t MaxReadLength = 16u << 20;
 constexpr uint8_t StatusRefused = 3;
 
 struct CameraSettings {
-    unsigned busy = 0;                    // busy answers before each request completes
-    std::optional<uint8_t> refuse;        // status for every info and transfer request
-    bool failRequests = false;            // every control call fails
-    std::optional<uint32_t> shortRead;    // most bytes the pipe delivers of a transfer
-    unsigned capacity = 127;              // take-picture refuses from this many pictures on
+    unsigned busy = 0;                  // busy answers before each request completes
+    std::optional<uint8_t> refuse;      // status for every info and transfer request
+    bool failRequests = false;          // every control call fails
+    std::optional<uint32_t> shortRead;  // most bytes the pipe delivers of a transfer
+    unsigned capacity = 127;            // take-picture refuses from this many pictures on
 };
 
 struct ControlResult {
@@ -39,7 +39,7 @@ struct ControlResult {
 using SceneSource = std::function<std::optional<std::vector<uint8_t>>()>;
 
 class Camera {
-public:
+  public:
     // log, when given, receives one line per request.
     Camera(PictureStore store, CameraSettings settings, SceneSource scenes, std::FILE* log);
 
@@ -53,7 +53,7 @@ public:
     // after which nothing is queued.
     std::vector<uint8_t> Read(uint32_t length);
 
-private:
+  private:
     uint8_t PictureInfo(uint8_t index, std::span<uint8_t> buffer);
     uint8_t PictureTransfer(uint8_t index);
     uint8_t TakePicture(uint8_t argument);

@@ -31,11 +31,18 @@ void Connection::Receive(std::span<const uint8_t> bytes) {
 void Connection::Process() {
     if (!Pending().empty()) return;
     switch (state_) {
-        case State::Opening: HandleOpen(); break;
-        case State::ControlDevice: HandleControl(); break;
-        case State::DataPipe: HandleRead(); break;
+        case State::Opening:
+            HandleOpen();
+            break;
+        case State::ControlDevice:
+            HandleControl();
+            break;
+        case State::DataPipe:
+            HandleRead();
+            break;
         case State::Refused:
-        case State::Broken: break;
+        case State::Broken:
+            break;
     }
 }
 
@@ -51,9 +58,7 @@ void Connection::Sent(size_t count) {
     Process();
 }
 
-bool Connection::WantsInput() const {
-    return Pending().empty() && !Finished();
-}
+bool Connection::WantsInput() const { return Pending().empty() && !Finished(); }
 
 bool Connection::Finished() const {
     return state_ == State::Broken || (state_ == State::Refused && Pending().empty());
@@ -75,9 +80,11 @@ void Connection::HandleOpen() {
     if (input_.size() < 8 + nameLength) return;
     std::string_view name(reinterpret_cast<const char*>(&input_[8]), nameLength);
     input_.erase(input_.begin(), input_.begin() + 8 + nameLength);
-    state_ = name.empty() ? State::ControlDevice : name == "PIPE00" ? State::DataPipe : State::Refused;
+    state_ = name.empty()       ? State::ControlDevice
+             : name == "PIPE00" ? State::DataPipe
+                                : State::Refused;
     Append32(output_, state_ == State::Refused ? StatusUnknownEndpoint : StatusOpened);
-    }
+}
 
 void Connection::HandleControl() {
     if (input_.size() < 12) return;
@@ -98,7 +105,7 @@ void Connection::HandleControl() {
     Append32(output_, result.succeeded ? 1 : 0);
     Append32(output_, result.bytesReturned);
     output_.insert(output_.end(), buffer.begin(), buffer.begin() + outputLength);
-    }
+}
 
 void Connection::HandleRead() {
     if (input_.size() < 4) return;
@@ -111,6 +118,6 @@ void Connection::HandleRead() {
     std::vector<uint8_t> delivered = camera_->Read(length);
     Append32(output_, static_cast<uint32_t>(delivered.size()));
     output_.insert(output_.end(), delivered.begin(), delivered.end());
-    }
+}
 
 }  // namespace torv::emulator

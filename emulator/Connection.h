@@ -13,7 +13,7 @@
 namespace torv::emulator {
 
 class Connection {
-public:
+  public:
     explicit Connection(Camera& camera) : camera_(&camera) {}
 
     // Takes bytes received from the client.
@@ -35,7 +35,7 @@ public:
     // last reply has been sent after a refused open.
     bool Finished() const;
 
-private:
+  private:
     enum class State { Opening, ControlDevice, DataPipe, Refused, Broken };
 
     // Each answers the request at the start of the input once it is complete, or marks

@@ -48,7 +48,8 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
         {"--scene", Text(&EmulatorOptions::scene)},
         {"--scenes", Text(&EmulatorOptions::scenes)},
         {"--log", Text(&EmulatorOptions::log)},
-        {"--capacity", Number(0, 1u << 20, [](CameraSettings& c, unsigned long n) { c.capacity = n; })},
+        {"--capacity",
+         Number(0, 1u << 20, [](CameraSettings& c, unsigned long n) { c.capacity = n; })},
         {"--busy", Number(0, 1u << 30, [](CameraSettings& c, unsigned long n) { c.busy = n; })},
         {"--refuse", Number(2, 255, [](CameraSettings& c, unsigned long n) { c.refuse = n; })},
         {"--short-read",
@@ -65,7 +66,8 @@ std::optional<EmulatorOptions> ParseOptions(const std::vector<std::string>& argu
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string option = arguments[i];
         std::optional<std::string> value;
-        if (size_t equals = option.find('='); option.starts_with("--") && equals != std::string::npos) {
+        if (size_t equals = option.find('=');
+            option.starts_with("--") && equals != std::string::npos) {
             value = option.substr(equals + 1);
             option.resize(equals);
         }

@@ -19,7 +19,7 @@ struct StoredPicture {
 std::vector<StoredPicture> ListFiles(const std::filesystem::path& folder);
 
 class PictureStore {
-public:
+  public:
     explicit PictureStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
     const std::filesystem::path& folder() const { return folder_; }
@@ -32,7 +32,7 @@ public:
     // Stores a new picture under NextPictureName; its name, or empty with *error set.
     std::optional<std::string> Add(const std::vector<uint8_t>& bytes, std::string* error) const;
 
-private:
+  private:
     std::filesystem::path folder_;
 };
 

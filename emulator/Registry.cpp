@@ -34,7 +34,8 @@ bool ClaimName(const std::filesystem::path& path, const sockaddr_un& address, st
         if (errno == ENOENT) return true;
         return Refuse(error, path.string() + ": " + std::strerror(errno));
     }
-    if (!S_ISSOCK(info.st_mode)) return Refuse(error, path.string() + " exists and is not a socket");
+    if (!S_ISSOCK(info.st_mode))
+        return Refuse(error, path.string() + " exists and is not a socket");
     int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (probe < 0) return Refuse(error, std::string("socket: ") + std::strerror(errno));
     int connected = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
@@ -42,9 +43,11 @@ bool ClaimName(const std::filesystem::path& path, const sockaddr_un& address, st
     close(probe);
     if (connected == 0) return Refuse(error, path.string() + " is served by another driver");
     if (code != ECONNREFUSED)
-        return Refuse(error, path.string() + ": cannot tell whether it is in use: " + std::strerror(code));
+        return Refuse(error,
+                      path.string() + ": cannot tell whether it is in use: " + std::strerror(code));
     if (unlink(path.c_str()) != 0 && errno != ENOENT)
-        return Refuse(error, path.string() + ": cannot replace the stale socket: " + std::strerror(errno));
+        return Refuse(error,
+                      path.string() + ": cannot replace the stale socket: " + std::strerror(errno));
     return true;
 }
 
@@ -53,8 +56,9 @@ bool ClaimName(const std::filesystem::path& path, const sockaddr_un& address, st
 std::optional<PublishedSocket> PublishSocket(const std::string& name, std::string* error) {
     std::optional<std::filesystem::path> folder = CreateCameraClassDirectory();
     if (!folder) {
-        *error = "the device registry cannot be used: the runtime directory or its devices "
-                 "folder is missing, not ours, or writable by others";
+        *error =
+            "the device registry cannot be used: the runtime directory or its devices "
+            "folder is missing, not ours, or writable by others";
         return std::nullopt;
     }
     PublishedSocket published;
@@ -66,10 +70,12 @@ std::optional<PublishedSocket> PublishSocket(const std::string& name, std::strin
     }
     if (!ClaimName(published.path, *address, error)) return std::nullopt;
     published.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    bool bound = published.fd >= 0 &&
-                 bind(published.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
+    bool bound =
+        published.fd >= 0 &&
+        bind(published.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
     struct stat info {};
-    if (!bound || listen(published.fd, SOMAXCONN) != 0 || stat(published.path.c_str(), &info) != 0) {
+    if (!bound || listen(published.fd, SOMAXCONN) != 0 ||
+        stat(published.path.c_str(), &info) != 0) {
         *error = published.path.string() + ": " + std::strerror(errno);
         if (bound) unlink(published.path.c_str());
         if (published.fd >= 0) close(published.fd);

@@ -79,7 +79,8 @@ bool Serve(const PublishedSocket& socket, int stopSignals, Camera& camera) {
             short revents = watched[index].revents;
             // Input that arrived before a hang-up is still answered (a take-picture
             // request must not be lost); the hang-up shows as end of input then.
-            bool gone = (revents & (POLLERR | POLLNVAL)) || ((revents & POLLHUP) && !(revents & POLLIN));
+            bool gone =
+                (revents & (POLLERR | POLLNVAL)) || ((revents & POLLHUP) && !(revents & POLLIN));
             bool alive = !gone && Exchange(*it, revents);
             if (alive && !it->connection.Finished()) {
                 ++it;

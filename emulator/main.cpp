@@ -8,8 +8,8 @@
 
 #include "Options.h"
 #include "Registry.h"
-#include "Scenes.h"
 #include "RuntimeDirectory.h"
+#include "Scenes.h"
 #include "Server.h"
 
 namespace {
@@ -21,7 +21,8 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-std::optional<std::filesystem::path> StoreFolder(const EmulatorOptions& options, std::string* error) {
+std::optional<std::filesystem::path> StoreFolder(const EmulatorOptions& options,
+                                                 std::string* error) {
     std::filesystem::path folder;
     if (options.store) {
         folder = *options.store;
@@ -87,7 +88,8 @@ int Run(const EmulatorOptions& options) {
     std::optional<torv::emulator::PublishedSocket> socket =
         torv::emulator::PublishSocket(options.name, &error);
     if (!socket) return Fail(error);
-    torv::emulator::Camera camera(torv::emulator::PictureStore(*store), options.camera, scenes, log);
+    torv::emulator::Camera camera(torv::emulator::PictureStore(*store), options.camera, scenes,
+                                  log);
     std::printf("torv-camera: serving %s\n", socket->path.c_str());
     std::fflush(stdout);
     bool served = torv::emulator::Serve(*socket, stopSignals, camera);

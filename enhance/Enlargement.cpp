@@ -49,7 +49,8 @@ void StretchPicture(Picture& picture, int width, int height) {
     if (picture.width > 0 && picture.height > 0) {
         std::vector<size_t> sourceOffset(stretched.width);
         for (int x = 0; x < stretched.width; ++x)
-            sourceOffset[x] = 3 * static_cast<size_t>(static_cast<int64_t>(x) * picture.width / width);
+            sourceOffset[x] =
+                3 * static_cast<size_t>(static_cast<int64_t>(x) * picture.width / width);
         int previousSource = -1;
         for (int y = 0; y < stretched.height; ++y) {
             const int sourceY = static_cast<int>(static_cast<int64_t>(y) * picture.height / height);
@@ -60,7 +61,8 @@ void StretchPicture(Picture& picture, int width, int height) {
                 continue;
             }
             const uint8_t* source = picture.row(sourceY);
-            for (int x = 0; x < stretched.width; ++x) std::memcpy(target + 3 * x, source + sourceOffset[x], 3);
+            for (int x = 0; x < stretched.width; ++x)
+                std::memcpy(target + 3 * x, source + sourceOffset[x], 3);
             previousSource = sourceY;
         }
     }

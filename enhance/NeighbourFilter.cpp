@@ -53,7 +53,8 @@ class RingBand {
 struct PairDistances {
     std::vector<int> right, down, downRight, downLeft;
 
-    explicit PairDistances(int width) : right(width), down(width), downRight(width), downLeft(width) {}
+    explicit PairDistances(int width)
+        : right(width), down(width), downRight(width), downLeft(width) {}
 
     void Measure(const uint8_t* row, const uint8_t* below, int width) {
         for (int x = 0; x + 1 < width; ++x) {

@@ -42,12 +42,24 @@ void StoreBgr(const Hsv& hsv, uint8_t* bgr) {
     const int falling = v - t;
     int r, g, b;
     switch (hsv.hue / SectorSize) {
-        case 0: r = v, g = rising, b = p; break;
-        case 1: r = falling, g = v, b = p; break;
-        case 2: r = p, g = v, b = rising; break;
-        case 3: r = p, g = falling, b = v; break;
-        case 4: r = rising, g = p, b = v; break;
-        default: r = v, g = p, b = falling; break;
+        case 0:
+            r = v, g = rising, b = p;
+            break;
+        case 1:
+            r = falling, g = v, b = p;
+            break;
+        case 2:
+            r = p, g = v, b = rising;
+            break;
+        case 3:
+            r = p, g = falling, b = v;
+            break;
+        case 4:
+            r = rising, g = p, b = v;
+            break;
+        default:
+            r = v, g = p, b = falling;
+            break;
     }
     bgr[0] = static_cast<uint8_t>(b);
     bgr[1] = static_cast<uint8_t>(g);

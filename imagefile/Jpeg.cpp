@@ -2,8 +2,8 @@
 // jumps back to the setjmp of the function that drives the codec. The frames it skips
 // belong to libjpeg and to the callbacks below, none of which holds anything with a
 // destructor at that moment.
-#include <cstdio>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -82,9 +82,10 @@ bool Decompress(jpeg_decompress_struct* codec, Bytes file, Picture* picture, std
     const bool cmyk = codec->jpeg_color_space == JCS_CMYK || codec->jpeg_color_space == JCS_YCCK;
     codec->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(codec);
-    *picture = Picture(static_cast<int>(codec->output_width), static_cast<int>(codec->output_height));
+    *picture =
+        Picture(static_cast<int>(codec->output_width), static_cast<int>(codec->output_height));
     JSAMPARRAY cmykRow = cmyk ? (*codec->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(codec),
-                                                          JPOOL_IMAGE, codec->output_width * 4, 1)
+                                                            JPOOL_IMAGE, codec->output_width * 4, 1)
                               : nullptr;
     while (codec->output_scanline < codec->output_height) {
         uint8_t* target = picture->row(static_cast<int>(codec->output_scanline));
@@ -143,8 +144,8 @@ bool Compress(jpeg_compress_struct* codec, const Picture& picture, int quality) 
     jpeg_set_defaults(codec);
     jpeg_set_quality(codec, quality, TRUE);
     jpeg_start_compress(codec, TRUE);
-    JSAMPARRAY rgb = (*codec->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(codec),
-                                                 JPOOL_IMAGE, picture.stride(), 1);
+    JSAMPARRAY rgb = (*codec->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(codec), JPOOL_IMAGE,
+                                                 picture.stride(), 1);
     while (codec->next_scanline < codec->image_height) {
         const uint8_t* bgr = picture.row(static_cast<int>(codec->next_scanline));
         for (size_t i = 0; i < picture.stride(); i += 3) {

@@ -71,7 +71,8 @@ namespace imagefile {
 
 bool AcceptableSize(long long width, long long height, std::string* why) {
     if (width < 1 || height < 1) {
-        *why = "picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+        *why = "picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) +
+               ")";
         return false;
     }
     if (width > MaxImageSide || height > MaxImageSide || width * height > MaxImagePixels) {

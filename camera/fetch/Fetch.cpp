@@ -25,9 +25,8 @@ uint32_t RequestTransfer(uint8_t index) {
         block.pictureSize() <= MaxPictureSize) {
         size = block.pictureSize();
         // An empty picture is nothing to transfer or decode.
-        if (size == 0 ||
-            !(PollRequest(camera, IoctlPictureTransfer, index, block) &&
-              block.status() == StatusDone))
+        if (size == 0 || !(PollRequest(camera, IoctlPictureTransfer, index, block) &&
+                           block.status() == StatusDone))
             size = 0;
     }
     CurrentDriver().close(camera);
@@ -46,7 +45,8 @@ std::vector<uint8_t> ReceivePicture(uint32_t size) {
         CurrentDriver().close(pipe);
         return {};
     }
-    uint32_t received = CurrentDriver().read(pipe, block.data(), static_cast<uint32_t>(block.size()));
+    uint32_t received =
+        CurrentDriver().read(pipe, block.data(), static_cast<uint32_t>(block.size()));
     CurrentDriver().close(pipe);
     if (received < size) return {};
     return block;

@@ -1,5 +1,5 @@
-#include "BitmapHeader.h"
 #include "AtomicFile.h"
+#include "BitmapHeader.h"
 #include "Decoder.h"
 #include "Fetch.h"
 #include "RuntimeDirectory.h"

@@ -64,7 +64,8 @@ void DrawCamera(QPainter& painter, QRectF body, bool small) {
     painter.drawEllipse(centre, radius * 0.6, radius * 0.6);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(220, 235, 255));
-    painter.drawEllipse(centre + QPointF(-radius * 0.2, -radius * 0.2), radius * 0.15, radius * 0.15);
+    painter.drawEllipse(centre + QPointF(-radius * 0.2, -radius * 0.2), radius * 0.15,
+                        radius * 0.15);
     painter.setBrush(QColor(250, 210, 60));
     painter.drawRect(QRectF(box.right() - box.width() * 0.2, box.top() + 3, box.width() * 0.12,
                             box.height() * 0.14));
@@ -86,8 +87,7 @@ QImage DrawBackground() {
     painter.fillRect(QRect(0, 0, 405, 44), band);
     painter.setPen(Qt::white);
     painter.setFont(JapaneseFont(22, true));
-    painter.drawText(QRect(16, 0, 380, 44), Qt::AlignVCenter | Qt::AlignLeft,
-                     "TORVToolへようこそ");
+    painter.drawText(QRect(16, 0, 380, 44), Qt::AlignVCenter | Qt::AlignLeft, "TORVToolへようこそ");
 
     painter.setPen(QColor(40, 40, 40));
     painter.setFont(JapaneseFont(12, false));
@@ -129,10 +129,10 @@ QImage DrawProgramIcon() {
     painter.end();
 
     QList<QRgb> palette;  // the 16 colours of the icon
-    for (QRgb colour : {0x00000000u, 0xff000000u, 0xff800000u, 0xff008000u, 0xff808000u,
-                        0xff000080u, 0xff800080u, 0xff008080u, 0xff808080u, 0xffc0c0c0u,
-                        0xffff0000u, 0xff00ff00u, 0xffffff00u, 0xff0000ffu, 0xff4060c0u,
-                        0xffffffffu})
+    for (QRgb colour :
+         {0x00000000u, 0xff000000u, 0xff800000u, 0xff008000u, 0xff808000u, 0xff000080u, 0xff800080u,
+          0xff008080u, 0xff808080u, 0xffc0c0c0u, 0xffff0000u, 0xff00ff00u, 0xffffff00u, 0xff0000ffu,
+          0xff4060c0u, 0xffffffffu})
         palette.append(colour);
     return image.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
 }

@@ -26,8 +26,10 @@ TMainForm::TMainForm() {
     Image1 = Make<QLabel>(this, "Image1", {0, 0, 400, 300});
     Image1->setPixmap(QPixmap::fromImage(DrawBackground()));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SaveAllButton = Make<QPushButton>(this, "SaveAllButton", {92, 140, 297, 25}, "カメラ内画像をフォルダに連続セーブ");
-    SnapButton = Make<QPushButton>(this, "SnapButton", {92, 212, 297, 25}, "指定時間間隔で連続撮影");
+    SaveAllButton = Make<QPushButton>(this, "SaveAllButton", {92, 140, 297, 25},
+                                      "カメラ内画像をフォルダに連続セーブ");
+    SnapButton =
+        Make<QPushButton>(this, "SnapButton", {92, 212, 297, 25}, "指定時間間隔で連続撮影");
     for (QPushButton* button : {SaveAllButton, SnapButton}) {
         MakeLinkButton(button, JapaneseFont(12, true, true));
         button->setFocusPolicy(Qt::NoFocus);

@@ -12,18 +12,18 @@ class TSnapDialog;
 // An image area that reacts to a click.
 class TClickableImage : public QLabel {
     Q_OBJECT
-public:
+  public:
     using QLabel::QLabel;
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 class TMainForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     TMainForm();
 
     QLabel* Image1;
@@ -35,11 +35,11 @@ public:
     // The two dialogs are made after this window, as at start-up.
     void SetDialogs(TSaveAllDialog* saveAll, TSnapDialog* snap);
 
-public slots:
+  public slots:
     void SaveAllButtonClick();
     void SnapButtonClick();
 
-private:
+  private:
     void OpenAction(QDialog* dialog);
     TSaveAllDialog* saveAllDialog_ = nullptr;
     TSnapDialog* snapDialog_ = nullptr;

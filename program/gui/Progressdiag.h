@@ -9,7 +9,7 @@ class QProgressBar;
 
 class TProgressDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TProgressDialog(QWidget* owner);
 
     QFrame* Bevel1;

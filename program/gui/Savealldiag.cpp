@@ -33,7 +33,8 @@ TSaveAllDialog::TSaveAllDialog(torv::JobServices* services)
     MakeActionDialog(this, "SaveAllDialog", 433, 401);
 
     Label1 = Make<QLabel>(this, "Label1", {8, 8, 187, 15}, "カメラ内の画像を保存します");
-    Label2 = Make<QLabel>(this, "Label2", {8, 40, 299, 15}, "1.参照ボタンを押し保存先を指定してください");
+    Label2 = Make<QLabel>(this, "Label2", {8, 40, 299, 15},
+                          "1.参照ボタンを押し保存先を指定してください");
     DirectoryEdit = MakeDirectoryEdit(this, {24, 60, 305, 19}, 13);
     ReferButton = MakeReferButton(this, {336, 60, 57, 21}, true);
     Label3 = Make<QLabel>(this, "Label3", {8, 96, 201, 15}, "2.保存形式を指定してください");
@@ -99,9 +100,13 @@ void TSaveAllDialog::SetProgressLabel(const std::string& text) {
     progress_->SetLabelText(QString::fromStdString(text));
 }
 
-void TSaveAllDialog::SetProgressMaximum(int maximum) { progress_->ProgressBar->setMaximum(maximum); }
+void TSaveAllDialog::SetProgressMaximum(int maximum) {
+    progress_->ProgressBar->setMaximum(maximum);
+}
 
-void TSaveAllDialog::SetProgressPosition(int position) { progress_->ProgressBar->setValue(position); }
+void TSaveAllDialog::SetProgressPosition(int position) {
+    progress_->ProgressBar->setValue(position);
+}
 
 void TSaveAllDialog::CloseProgress() { progress_.reset(); }
 

@@ -17,7 +17,7 @@ class TProgressDialog;
 
 class TSaveAllDialog : public QDialog, private torv::SaveAllView {
     Q_OBJECT
-public:
+  public:
     // `services` defaults to the real system; tests hand in their own.
     explicit TSaveAllDialog(torv::JobServices* services = nullptr);
     ~TSaveAllDialog() override;
@@ -44,17 +44,17 @@ public:
     TProgressDialog* Progress() const { return progress_.get(); }
     const torv::SaveAllResult& LastResult() const { return lastResult_; }
 
-public slots:
+  public slots:
     void BmpCheckClick();
     void JpegTrackBarChange();
     void ReferButtonClick();
     void ExecuteButtonClick();
 
-protected:
+  protected:
     // Closing during a run ends it after the current picture.
     void done(int result) override;
 
-private:
+  private:
     void ShowMessage(const std::string& text) override;
     void OpenProgress() override;
     void SetProgressLabel(const std::string& text) override;

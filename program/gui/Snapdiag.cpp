@@ -32,7 +32,8 @@ TSnapDialog::TSnapDialog(torv::JobServices* services)
     MakeActionDialog(this, "SnapDialog", 406, 326);
 
     Label1 = Make<QLabel>(this, "Label1", {4, 8, 119, 15}, "連続撮影をします");
-    Label2 = Make<QLabel>(this, "Label2", {4, 28, 322, 15}, "1.参照を押して画像の保存先を指定してください");
+    Label2 = Make<QLabel>(this, "Label2", {4, 28, 322, 15},
+                          "1.参照を押して画像の保存先を指定してください");
     DirectoryEdit = MakeDirectoryEdit(this, {32, 48, 257, 21}, 15);
     ReferButton = MakeReferButton(this, {296, 48, 85, 21}, false);
     Label3 = Make<QLabel>(this, "Label3", {4, 84, 202, 15}, "2.保存形式を指定してください");
@@ -99,11 +100,13 @@ void TSnapDialog::SetTimerEnabled(bool enabled) {
     }
 }
 
-void TSnapDialog::SetTimerInterval(std::chrono::milliseconds interval) { Timer->setInterval(interval); }
+void TSnapDialog::SetTimerInterval(std::chrono::milliseconds interval) {
+    Timer->setInterval(interval);
+}
 
 void TSnapDialog::SetInputsEnabled(bool enabled) {
-    for (QWidget* input : std::initializer_list<QWidget*>{DirectoryEdit, JpegCheck, BmpCheck,
-                                                          JpegTrackBar, IntervalTrackBar, ReferButton})
+    for (QWidget* input : std::initializer_list<QWidget*>{
+             DirectoryEdit, JpegCheck, BmpCheck, JpegTrackBar, IntervalTrackBar, ReferButton})
         input->setEnabled(enabled);
 }
 
@@ -111,7 +114,9 @@ void TSnapDialog::SetStartCaption(const std::string& text) {
     StartButton->setText(QString::fromStdString(text));
 }
 
-void TSnapDialog::SetCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
+void TSnapDialog::SetCaption(const std::string& text) {
+    setWindowTitle(QString::fromStdString(text));
+}
 
 void TSnapDialog::SetFontColour(uint32_t rgb) { SetTextColour(this, QColor(QRgb(rgb))); }
 

@@ -18,7 +18,7 @@ class TSnappingForm;
 
 class TSnapDialog : public QDialog, private torv::IntervalView {
     Q_OBJECT
-public:
+  public:
     // `services` defaults to the real system; tests hand in their own.
     explicit TSnapDialog(torv::JobServices* services = nullptr);
     ~TSnapDialog() override;
@@ -44,7 +44,7 @@ public:
     TSnappingForm* Snapping() const { return snapping_.get(); }
     torv::StepOutcome LastStep() const { return lastStep_; }
 
-public slots:
+  public slots:
     void ReferButtonClick();
     void JpegCheckClick();
     void JpegTrackBarChange();
@@ -52,11 +52,11 @@ public slots:
     void StartButtonClick();
     void TimerTimer();
 
-protected:
+  protected:
     // Any way of closing the dialog stops a run in progress.
     void done(int result) override;
 
-private:
+  private:
     void FormClose();
 
     bool TimerEnabled() override;

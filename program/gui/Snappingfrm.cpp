@@ -19,4 +19,6 @@ TSnappingForm::TSnappingForm(QWidget* owner) : QDialog(owner) {
 
 void TSnappingForm::SetLabelText(const QString& text) { SetFittedText(Label, text); }
 
-void TSnappingForm::SetPicture(const QImage& picture) { Image->setPixmap(QPixmap::fromImage(picture)); }
+void TSnappingForm::SetPicture(const QImage& picture) {
+    Image->setPixmap(QPixmap::fromImage(picture));
+}

@@ -9,7 +9,7 @@ class QLabel;
 
 class TSnappingForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TSnappingForm(QWidget* owner);
 
     QLabel* Label;

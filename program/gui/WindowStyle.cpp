@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QFrame>
-#include <QLabel>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSlider>
@@ -81,7 +81,8 @@ void SetFittedText(QLabel* label, const QString& text) {
     label->adjustSize();
 }
 
-QSlider* MakeTrackBar(QWidget* parent, const char* name, QRect place, int low, int high, int value) {
+QSlider* MakeTrackBar(QWidget* parent, const char* name, QRect place, int low, int high,
+                      int value) {
     auto* bar = Make<QSlider>(parent, name, place);
     bar->setOrientation(Qt::Horizontal);
     bar->setRange(low, high);

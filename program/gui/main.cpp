@@ -16,7 +16,7 @@ namespace {
 
 // An error that escapes an event handler is shown with its text; the program goes on.
 class TApplication : public QApplication {
-public:
+  public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
         try {

@@ -9,13 +9,13 @@ namespace torv {
 
 // What a camera job needs of the library: one command code in, one result out.
 class CameraPort {
-public:
+  public:
     virtual ~CameraPort() = default;
     virtual int32_t Send(int32_t code) const = 0;
 };
 
 class CameraLibrary : public CameraPort {
-public:
+  public:
     using Entry = int32_t (*)(int32_t);
 
     // Loads "libVindel.so" (no directory: the usual search, with our RUNPATH) and
@@ -28,7 +28,7 @@ public:
 
     int32_t Send(int32_t code) const override { return entry_(code); }
 
-private:
+  private:
     CameraLibrary(void* handle, Entry entry) : handle_(handle), entry_(entry) {}
     void* handle_;
     Entry entry_;

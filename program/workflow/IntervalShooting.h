@@ -15,7 +15,7 @@ namespace torv {
 // The dialog side of a run: its timer (whose enabled flag is the run state), its
 // inputs and captions, its shooting window.
 class IntervalView {
-public:
+  public:
     virtual ~IntervalView() = default;
     virtual bool TimerEnabled() = 0;
     virtual void SetTimerEnabled(bool enabled) = 0;
@@ -57,8 +57,9 @@ inline constexpr uint32_t RunningFontColour = 0xC0C0C0;
 inline constexpr uint32_t IdleFontColour = 0x000000;
 
 class IntervalShooting {
-public:
-    IntervalShooting(JobServices& services, IntervalView& view) : services_(services), view_(view) {}
+  public:
+    IntervalShooting(JobServices& services, IntervalView& view)
+        : services_(services), view_(view) {}
 
     // The start button: idle -> running, running -> idle.
     void StartStop();
@@ -67,7 +68,7 @@ public:
     // One timer expiry: count, shoot, fetch, save.
     StepOutcome Step();
 
-private:
+  private:
     StepOutcome Shoot(const CameraPort& camera, const LocalTime& time, const std::string& directory,
                       int count);
 

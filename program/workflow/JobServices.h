@@ -24,7 +24,7 @@ struct LocalTime {
 };
 
 class JobServices {
-public:
+  public:
     virtual ~JobServices() = default;
     // Empty when the library cannot be loaded or lacks its entry.
     virtual std::unique_ptr<CameraPort> LoadCameraLibrary() = 0;
@@ -35,13 +35,14 @@ public:
     virtual std::optional<Picture> LoadTempBitmap(std::filesystem::path* path) = 0;
     // Both writers leave either the complete new file or no file at all.
     virtual bool WriteBmp(const Picture& picture, const std::filesystem::path& file) = 0;
-    virtual bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) = 0;
+    virtual bool WriteJpeg(const Picture& picture, const std::filesystem::path& file,
+                           int quality) = 0;
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
 };
 
 // The real system: libVindel.so, the local clock, the file system.
 class SystemServices : public JobServices {
-public:
+  public:
     std::unique_ptr<CameraPort> LoadCameraLibrary() override;
     LocalTime Now() override;
     bool CreateDirectories(const std::filesystem::path& directory) override;

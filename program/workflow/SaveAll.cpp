@@ -30,7 +30,8 @@ std::optional<Failure> SavePicture(const CameraPort& camera, JobServices& servic
     if (camera.Send(number + 10) == 0) return std::nullopt;
     std::filesystem::path temp;
     std::optional<Picture> picture = services.LoadTempBitmap(&temp);
-    if (!picture) return Failure{SaveAllOutcome::TempLoadFailed, TempLoadFailedText + temp.string()};
+    if (!picture)
+        return Failure{SaveAllOutcome::TempLoadFailed, TempLoadFailedText + temp.string()};
     Enhance(*picture, view);
     const bool jpeg = view.JpegChosen();
     const std::filesystem::path file = SaveAllFile(folder, number, jpeg);

@@ -11,7 +11,7 @@ namespace torv {
 
 // The dialog side of a save-all run: its inputs, its progress window, its preview.
 class SaveAllView {
-public:
+  public:
     virtual ~SaveAllView() = default;
     virtual void ShowMessage(const std::string& text) = 0;
 

@@ -33,7 +33,8 @@ int UsageError(std::string_view command, const std::string& problem) {
 std::optional<int> ParseJobArguments(std::string_view command, const char* help,
                                      std::span<const std::string_view> arguments,
                                      std::span<const FlagOption> flags,
-                                     std::span<const NumberOption> numbers, std::string* directory) {
+                                     std::span<const NumberOption> numbers,
+                                     std::string* directory) {
     std::optional<std::string> given;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -50,9 +51,11 @@ std::optional<int> ParseJobArguments(std::string_view command, const char* help,
         } else if (number != numbers.end()) {
             if (i + 1 == arguments.size())
                 return UsageError(command, std::string(argument) + " needs a value");
-            const std::optional<int> value = ParseBounded(arguments[++i], number->low, number->high);
+            const std::optional<int> value =
+                ParseBounded(arguments[++i], number->low, number->high);
             if (!value)
-                return UsageError(command, std::string(number->meaning) + " must be a whole number from " +
+                return UsageError(command, std::string(number->meaning) +
+                                               " must be a whole number from " +
                                                std::to_string(number->low) + " to " +
                                                std::to_string(number->high));
             *number->value = *value;
@@ -147,7 +150,7 @@ LibraryChatter::~LibraryChatter() {
 namespace {
 
 volatile std::sig_atomic_t interruptRequested = 0;
-struct sigaction previousAction{};
+struct sigaction previousAction {};
 
 void OnInterrupt(int) { interruptRequested = 1; }
 
@@ -155,7 +158,7 @@ void OnInterrupt(int) { interruptRequested = 1; }
 
 InterruptRequest::InterruptRequest() {
     interruptRequested = 0;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnInterrupt;
     action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the process at once
     sigemptyset(&action.sa_mask);

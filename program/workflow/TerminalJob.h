@@ -48,17 +48,17 @@ enum ExitCode {
 // lines elsewhere, plus result lines on stdout that never tear the status line.
 // Changes show at the next Show(), as a window's do when events are processed.
 class TerminalStatus {
-public:
+  public:
     explicit TerminalStatus(std::FILE* results = stdout);
     void SetLabel(const std::string& label);
     void SetRange(int maximum);  // 0: no bar
     void SetPosition(int position);
-    void Print(const std::string& line);            // the results stream
-    void Message(const std::string& line);          // stderr
+    void Print(const std::string& line);    // the results stream
+    void Message(const std::string& line);  // stderr
     void Show();
-    void Finish();                                  // ends the status line
+    void Finish();  // ends the status line
 
-private:
+  private:
     void Clear();
     std::FILE* results_;
     bool inPlace_;
@@ -74,14 +74,14 @@ private:
 // go to stderr (verbose) or nowhere, so they neither mix with the results nor tear
 // the status line.
 class LibraryChatter {
-public:
+  public:
     explicit LibraryChatter(bool verbose);
     ~LibraryChatter();  // standard output as it was
     LibraryChatter(const LibraryChatter&) = delete;
     LibraryChatter& operator=(const LibraryChatter&) = delete;
     std::FILE* Results() const { return results_; }
 
-private:
+  private:
     int savedOutput_;
     std::FILE* results_;
 };
@@ -89,7 +89,7 @@ private:
 // Ctrl-C asks the running job to stop after its current picture or step; a second
 // Ctrl-C ends the process at once.
 class InterruptRequest {
-public:
+  public:
     InterruptRequest();   // installs the handler
     ~InterruptRequest();  // restores the previous one
     InterruptRequest(const InterruptRequest&) = delete;

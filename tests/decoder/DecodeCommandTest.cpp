@@ -26,7 +26,8 @@ class DecodeCommandTest : public ::testing::Test {
     }
 
     int Decode(const std::string& arguments) const {
-        return torv::testing::RunQuietlyIn(directory.path(), "'" TORV_PROGRAM "' decode " + arguments);
+        return torv::testing::RunQuietlyIn(directory.path(),
+                                           "'" TORV_PROGRAM "' decode " + arguments);
     }
 
     const Bytes picture = torv::testing::VariedPicture(5);

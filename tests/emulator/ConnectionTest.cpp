@@ -29,7 +29,8 @@ std::vector<uint8_t> HostileStream(std::mt19937& random) {
             push32(static_cast<uint32_t>(small(random)));
         }
     }
-    for (int tail = small(random) * 3; tail > 0; --tail) bytes.push_back(static_cast<uint8_t>(byte(random)));
+    for (int tail = small(random) * 3; tail > 0; --tail)
+        bytes.push_back(static_cast<uint8_t>(byte(random)));
     return bytes;
 }
 

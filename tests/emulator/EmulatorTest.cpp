@@ -25,7 +25,7 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
 }
 
 class EmulatorTest : public ::testing::Test {
-protected:
+  protected:
     std::vector<uint8_t> Store(const std::string& name, size_t size, uint8_t seed = 1) {
         std::vector<uint8_t> bytes = Pattern(size, seed);
         WriteBytes(camera.StoreDir() / name, bytes);
@@ -120,11 +120,11 @@ TEST_F(EmulatorTest, FailedRequestsStillSendEveryPartOfTheReply) {
         uint32_t outputLength;
     };
     const Case cases[] = {
-        {0x220020, {'a', 'b', 'c'}, 5},                 // unknown code
-        {0, {}, 0},                                     // unknown code, nothing at all
+        {0x220020, {'a', 'b', 'c'}, 5},                     // unknown code
+        {0, {}, 0},                                         // unknown code, nothing at all
         {vindel::IoctlPictureInfo, {0, 1, 2, 3, 4, 5}, 4},  // reply does not fit
-        {vindel::IoctlPictureTransfer, {}, 6},          // no argument
-        {vindel::IoctlPictureCount, {7}, 1},            // count does not fit
+        {vindel::IoctlPictureTransfer, {}, 6},              // no argument
+        {vindel::IoctlPictureCount, {7}, 1},                // count does not fit
     };
     for (const Case& c : cases) {
         auto reply = control->Control(c.code, c.input, c.outputLength);
@@ -182,7 +182,8 @@ TEST_F(EmulatorTest, SwitchesShapeTheAnswers) {
         auto read = pipe.Read(4096);
         auto take = control.Poll(vindel::IoctlTakePicture, 1);
         ASSERT_TRUE(info && transfer && read && take) << label;
-        EXPECT_EQ(info->succeeded == 1 && transfer->succeeded == 1 && take->succeeded == 1, c.succeeded)
+        EXPECT_EQ(info->succeeded == 1 && transfer->succeeded == 1 && take->succeeded == 1,
+                  c.succeeded)
             << label;
         EXPECT_EQ(info->status(), c.info) << label;
         EXPECT_EQ(transfer->status(), c.transfer) << label;
@@ -247,7 +248,7 @@ TEST_F(EmulatorTest, HostileClientsLoseTheirConnectionAndOthersAreStillServed) {
         EXPECT_TRUE(hostile.ClosedByDriver()) << c.name;
         EXPECT_EQ(Count(*control), 1) << c.name;
     }
-    {   // half a message, then gone
+    {  // half a message, then gone
         WireClient half(camera.SocketPath());
         auto bytes = header("", {vindel::IoctlPictureCount, 2});
         ASSERT_TRUE(half.SendRaw(bytes));

@@ -47,7 +47,8 @@ void ExpectColour(const std::filesystem::path& file, Rgb expected) {
 
 std::vector<std::filesystem::path> StoredFiles(const std::filesystem::path& store) {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(store)) files.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(store))
+        files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -55,7 +56,7 @@ std::vector<std::filesystem::path> StoredFiles(const std::filesystem::path& stor
 const Rgb Red{220, 30, 30}, Blue{20, 40, 210};
 
 class SceneTest : public ::testing::Test {
-protected:
+  protected:
     void TakePictures(int count) {
         WireClient control(camera.SocketPath());
         ASSERT_EQ(control.Open(""), 0u);
@@ -106,7 +107,8 @@ TEST_F(SceneTest, ImportStoresEveryReadableImageAndNamesTheOthers) {
     const std::string text = ReadText(output);
     EXPECT_NE(text.find("/nonexistent.png"), std::string::npos) << text;
     EXPECT_NE(text.find("stored " + blue.string() + " as 000002.torv"), std::string::npos) << text;
-    EXPECT_FALSE(std::filesystem::exists(camera.RuntimeDir() / "devices")) << "import must not serve";
+    EXPECT_FALSE(std::filesystem::exists(camera.RuntimeDir() / "devices"))
+        << "import must not serve";
 
     ExpectColour(camera.StoreDir() / "000001.torv", Red);
     ExpectColour(camera.StoreDir() / "000002.torv", Blue);

@@ -62,7 +62,8 @@ std::optional<std::vector<uint8_t>> WireClient::Receive(size_t count) {
 
 std::optional<uint32_t> WireClient::Open(std::string_view endpoint) {
     std::vector<uint8_t> message = {'T', 'R', 'V', '1'};
-    for (uint8_t byte : LittleEndian32(static_cast<uint32_t>(endpoint.size()))) message.push_back(byte);
+    for (uint8_t byte : LittleEndian32(static_cast<uint32_t>(endpoint.size())))
+        message.push_back(byte);
     message.insert(message.end(), endpoint.begin(), endpoint.end());
     if (!SendRaw(message)) return std::nullopt;
     std::optional<std::vector<uint8_t>> status = Receive(4);
@@ -70,7 +71,8 @@ std::optional<uint32_t> WireClient::Open(std::string_view endpoint) {
     return Decode32(status->data());
 }
 
-std::optional<WireClient::Reply> WireClient::Control(uint32_t code, const std::vector<uint8_t>& input,
+std::optional<WireClient::Reply> WireClient::Control(uint32_t code,
+                                                     const std::vector<uint8_t>& input,
                                                      uint32_t outputLength) {
     std::vector<uint8_t> message;
     for (uint32_t field : {code, static_cast<uint32_t>(input.size()), outputLength})
@@ -98,7 +100,8 @@ std::optional<std::vector<uint8_t>> WireClient::Read(uint32_t length) {
 bool WireClient::ClosedByDriver() {
     uint8_t chunk[4096];
     ssize_t got;
-    while ((got = recv(fd_, chunk, sizeof chunk, 0)) > 0) {}
+    while ((got = recv(fd_, chunk, sizeof chunk, 0)) > 0) {
+    }
     return got == 0;
 }
 

@@ -12,7 +12,7 @@
 namespace torv::testing {
 
 class WireClient {
-public:
+  public:
     // Connects to the socket; every later receive gives up after 5 seconds.
     explicit WireClient(const std::filesystem::path& socket);
     ~WireClient();
@@ -44,7 +44,7 @@ public:
     // (an open's status) is skipped.
     bool ClosedByDriver();
 
-private:
+  private:
     std::optional<std::vector<uint8_t>> Receive(size_t count);
 
     int fd_ = -1;

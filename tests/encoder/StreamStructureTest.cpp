@@ -109,12 +109,13 @@ TEST_P(EncodedStream, FollowsTheByteRules) {
 INSTANTIATE_TEST_SUITE_P(
     Pictures, EncodedStream,
     ::testing::Values(PictureCase{"Gradient", Gradient(800, 600)},
-                    PictureCase{"Noise", NoisePicture(640, 480, 3)},
-                    PictureCase{"NoiseInAThirdOfTheLimit", NoisePicture(640, 480, 4), 100000},
-                    PictureCase{"NoiseInTheSmallestLimit", NoisePicture(640, 480, 5), MinStreamLimit},
-                    PictureCase{"Black", UniformPicture(64, 48, 0, 0, 0)},
-                    PictureCase{"OnePixel", UniformPicture(1, 1, 10, 120, 240)},
-                    PictureCase{"WideStrip", Gradient(1000, 10)}),
+                      PictureCase{"Noise", NoisePicture(640, 480, 3)},
+                      PictureCase{"NoiseInAThirdOfTheLimit", NoisePicture(640, 480, 4), 100000},
+                      PictureCase{"NoiseInTheSmallestLimit", NoisePicture(640, 480, 5),
+                                  MinStreamLimit},
+                      PictureCase{"Black", UniformPicture(64, 48, 0, 0, 0)},
+                      PictureCase{"OnePixel", UniformPicture(1, 1, 10, 120, 240)},
+                      PictureCase{"WideStrip", Gradient(1000, 10)}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(EncodedStream, EmptyPictureGivesEmptyStream) { EXPECT_TRUE(EncodePicture(Picture()).empty()); }

@@ -15,7 +15,8 @@ class EnhanceCommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Picture picture(6, 4);
-        for (size_t i = 0; i < picture.bytes.size(); ++i) picture.bytes[i] = static_cast<uint8_t>(i * 29);
+        for (size_t i = 0; i < picture.bytes.size(); ++i)
+            picture.bytes[i] = static_cast<uint8_t>(i * 29);
         ASSERT_TRUE(WriteBmp(picture, directory_ / "in.bmp"));
     }
 
@@ -62,10 +63,10 @@ TEST_F(EnhanceCommandTest, AppliesTheOperationsInTheFixedOrder) {
 
 TEST_F(EnhanceCommandTest, RefusesWrongRequestsWithoutWriting) {
     const std::pair<const char*, int> cases[] = {
-        {"--quality 0 in.bmp out.jpg", 2},   {"--quality 101 in.bmp out.jpg", 2},
-        {"--quality in.bmp out.jpg", 2},     {"--quality 80 in.bmp out.bmp", 2},
-        {"--sharpen in.bmp out.bmp", 2},     {"in.bmp", 2},
-        {"missing.bmp out.bmp", 1},          {"in.bmp no/such/folder/out.bmp", 1},
+        {"--quality 0 in.bmp out.jpg", 2}, {"--quality 101 in.bmp out.jpg", 2},
+        {"--quality in.bmp out.jpg", 2},   {"--quality 80 in.bmp out.bmp", 2},
+        {"--sharpen in.bmp out.bmp", 2},   {"in.bmp", 2},
+        {"missing.bmp out.bmp", 1},        {"in.bmp no/such/folder/out.bmp", 1},
     };
     for (auto [arguments, status] : cases) EXPECT_EQ(Run(arguments), status) << arguments;
     EXPECT_FALSE(std::filesystem::exists(directory_ / "out.jpg"));

@@ -25,8 +25,9 @@ Picture GreyRows(std::initializer_list<std::vector<uint8_t>> rows) {
 TEST(EnlargementTest, InterpolatesTheDocumentedTwoByTwoPicture) {
     Picture picture = GreyRows({{0, 80}, {160, 240}});
     DoubleAndInterpolate(picture);
-    EXPECT_EQ(picture, GreyRows({{0, 0, 80, 80}, {0, 120, 126, 80}, {160, 170, 240, 240},
-                                 {160, 160, 240, 240}}));
+    EXPECT_EQ(
+        picture,
+        GreyRows({{0, 0, 80, 80}, {0, 120, 126, 80}, {160, 170, 240, 240}, {160, 160, 240, 240}}));
 }
 
 TEST(EnlargementTest, KeepsTheOriginalPixelsAtEvenPlacesBeforeTheFilter) {
@@ -41,7 +42,8 @@ TEST(EnlargementTest, KeepsTheOriginalPixelsAtEvenPlacesBeforeTheFilter) {
 }
 
 TEST(EnlargementTest, DoublesEverySizeAndKeepsUniformPicturesUniform) {
-    const std::pair<int, int> sizes[] = {{1, 1}, {2, 1}, {1, 2}, {3, 1}, {1, 3}, {5, 4}, {640, 480}};
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 1}, {1, 2},    {3, 1},
+                                         {1, 3}, {5, 4}, {640, 480}};
     for (auto [width, height] : sizes) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         Picture picture = UniformPicture(width, height, 12, 200, 77);
@@ -62,7 +64,8 @@ TEST(EnlargementTest, StretchesByRepeatingOrDroppingPixels) {
         {GreyRows({{1, 2, 3}}), 5, 1, GreyRows({{1, 1, 2, 2, 3}})},
         {GreyRows({{1, 2, 3, 4}}), 3, 1, GreyRows({{1, 2, 3}})},
         {GreyRows({{1}, {2}}), 2, 3, GreyRows({{1, 1}, {1, 1}, {2, 2}})},
-        {GreyRows({{1, 2}, {3, 4}}), 4, 4, GreyRows({{1, 1, 2, 2}, {1, 1, 2, 2}, {3, 3, 4, 4}, {3, 3, 4, 4}})},
+        {GreyRows({{1, 2}, {3, 4}}), 4, 4,
+         GreyRows({{1, 1, 2, 2}, {1, 1, 2, 2}, {3, 3, 4, 4}, {3, 3, 4, 4}})},
     };
     for (const auto& [from, width, height, to] : cases) {
         Picture picture = from;
@@ -78,8 +81,9 @@ TEST(EnlargementTest, FilterRemovesALoneOutlierAndKeepsStraightEdges) {
     FilterNeighbours(speck);
     EXPECT_EQ(speck, flat);
 
-    for (const Picture& edge : {GreyRows({{10, 10, 200, 200}, {10, 10, 200, 200}, {10, 10, 200, 200}}),
-                                GreyRows({{10, 10, 10}, {10, 10, 10}, {200, 200, 200}, {200, 200, 200}})}) {
+    for (const Picture& edge :
+         {GreyRows({{10, 10, 200, 200}, {10, 10, 200, 200}, {10, 10, 200, 200}}),
+          GreyRows({{10, 10, 10}, {10, 10, 10}, {200, 200, 200}, {200, 200, 200}})}) {
         Picture filtered = edge;
         FilterNeighbours(filtered);
         EXPECT_EQ(filtered, edge);

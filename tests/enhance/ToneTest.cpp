@@ -26,8 +26,11 @@ TEST(ToneTest, MapsLevelsOfKnownPicturesExactly) {
         Picture picture;
         std::vector<std::pair<uint8_t, uint8_t>> mapping;
     } cases[] = {
-        {"uniform grey 128", GreyPicture(640, 480, [](int) -> uint8_t { return 128; }), {{128, 133}}},
-        {"1200 pixels a level", GreyPicture(640, 480, [](int i) { return uint8_t(i / 1200); }),
+        {"uniform grey 128",
+         GreyPicture(640, 480, [](int) -> uint8_t { return 128; }),
+         {{128, 133}}},
+        {"1200 pixels a level",
+         GreyPicture(640, 480, [](int i) { return uint8_t(i / 1200); }),
          {{0, 3}, {1, 3}, {10, 10}, {64, 65}, {128, 129}, {200, 202}, {254, 254}, {255, 255}}},
         {"half black, half white",
          GreyPicture(640, 480, [](int i) { return uint8_t(i < 640 * 240 ? 0 : 255); }),
@@ -37,12 +40,14 @@ TEST(ToneTest, MapsLevelsOfKnownPicturesExactly) {
         SCOPED_TRACE(name);
         Picture corrected = picture;
         CorrectTone(corrected);
-        for (auto [from, to] : mapping) EXPECT_EQ(Mapped(corrected, picture, from), to) << int{from};
+        for (auto [from, to] : mapping)
+            EXPECT_EQ(Mapped(corrected, picture, from), to) << int{from};
     }
 }
 
 TEST(ToneTest, CurveOfUniformGreyPeaksNearTheDocumentedValue) {
-    const ToneCurve curve = ComputeToneCurve(GreyPicture(640, 480, [](int) -> uint8_t { return 128; }));
+    const ToneCurve curve =
+        ComputeToneCurve(GreyPicture(640, 480, [](int) -> uint8_t { return 128; }));
     EXPECT_NEAR(curve[128], 139.24f, 0.005f);
     EXPECT_EQ(curve[255], 255.0f);
     EXPECT_TRUE(std::is_sorted(curve.begin(), curve.end()));

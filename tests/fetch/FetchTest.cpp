@@ -23,7 +23,7 @@ using torv::testing::ReadBytes;
 using torv::testing::UniformStream;
 
 class FetchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { driver.cameras = {{.path = "/camera0"}}; }
     void TearDown() override { EXPECT_EQ(driver.openHandles, 0) << "a handle was left open"; }
     SubstituteCamera& camera() { return driver.cameras[0]; }
@@ -53,9 +53,10 @@ TEST_F(FetchTest, FetchedPictureBecomesTheBitmapFile) {
 
     std::vector<uint8_t> file = ReadBytes(bitmap);
     ASSERT_EQ(file.size(), 921654u);
-    const uint8_t header[54] = {'B', 'M', 0x36, 0x10, 0x0E, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-                                40, 0, 0, 0, 0x80, 2, 0, 0, 0xE0, 1, 0, 0, 1, 0, 24, 0,
-                                0, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x0B, 0, 0, 0x12, 0x0B, 0, 0};
+    const uint8_t header[54] = {'B', 'M', 0x36, 0x10, 0x0E, 0, 0,    0,    0, 0, 54,   0,
+                                0,   0,   40,   0,    0,    0, 0x80, 2,    0, 0, 0xE0, 1,
+                                0,   0,   1,    0,    24,   0, 0,    0,    0, 0, 0,    0,
+                                0,   0,   0x12, 0x0B, 0,    0, 0x12, 0x0B, 0, 0};
     EXPECT_TRUE(std::equal(header, header + 54, file.begin()));
     std::vector<uint8_t> decoded(DecodedPictureSize);
     ASSERT_EQ(DecodePicture(camera().pipeBytes.data(), camera().pictureSize, decoded.data()), 1);
@@ -91,9 +92,11 @@ TEST_F(FetchTest, RefusedFetchesLeaveTheEarlierFileByteForByte) {
         {"empty", [](SubstituteCamera& c) { c.pictureSize = 0; }, {IoctlPictureInfo}},
         {"refused", [](SubstituteCamera& c) { c.status = StatusNoPicture; }, {IoctlPictureInfo}},
         {"request fails", [](SubstituteCamera& c) { c.controlFails = true; }, {IoctlPictureInfo}},
-        {"short delivery", [](SubstituteCamera& c) { c.pipeBytes.resize(c.pictureSize - 1); },
+        {"short delivery",
+         [](SubstituteCamera& c) { c.pipeBytes.resize(c.pictureSize - 1); },
          {IoctlPictureInfo, IoctlPictureTransfer}},
-        {"not a picture", [](SubstituteCamera& c) { c.pipeBytes.assign(c.pictureSize, 1); },
+        {"not a picture",
+         [](SubstituteCamera& c) { c.pipeBytes.assign(c.pictureSize, 1); },
          {IoctlPictureInfo, IoctlPictureTransfer}},
     };
     for (const Case& c : cases) {

@@ -115,8 +115,8 @@ Bytes PngFile(const Picture& picture, PngKind kind) {
     std::vector<png_color> palette;
     std::vector<Bytes> rows;
     for (int y = 0; y < picture.height; ++y) rows.push_back(PngRow(picture, y, kind, palette));
-    const int colourType = kind == PngKind::Gray      ? PNG_COLOR_TYPE_GRAY
-                           : kind == PngKind::Palette ? PNG_COLOR_TYPE_PALETTE
+    const int colourType = kind == PngKind::Gray       ? PNG_COLOR_TYPE_GRAY
+                           : kind == PngKind::Palette  ? PNG_COLOR_TYPE_PALETTE
                            : kind == PngKind::RgbAlpha ? PNG_COLOR_TYPE_RGB_ALPHA
                                                        : PNG_COLOR_TYPE_RGB;
     png_set_IHDR(png, info, picture.width, picture.height, kind == PngKind::RgbAlpha ? 16 : 8,

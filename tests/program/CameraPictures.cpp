@@ -26,7 +26,8 @@ std::vector<Picture> DecodedStore(const EmulatorProcess& camera) {
             << file;
         Picture picture(vindel::PictureWidth, vindel::PictureHeight);
         for (int y = 0; y < picture.height; ++y)
-            std::memcpy(picture.row(y), bottomUp.data() + picture.stride() * (picture.height - 1 - y),
+            std::memcpy(picture.row(y),
+                        bottomUp.data() + picture.stride() * (picture.height - 1 - y),
                         picture.stride());
         pictures.push_back(std::move(picture));
     }

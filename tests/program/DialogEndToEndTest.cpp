@@ -1,8 +1,9 @@
 // torvtool's save-all dialog against a real torv-camera, libVindel.so and files.
+#include <gtest/gtest.h>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <gtest/gtest.h>
 
 #include "CameraPictures.h"
 #include "ImageFile.h"

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -8,7 +10,6 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "FakeJob.h"
 #include "Mainfrm.h"
@@ -75,8 +76,9 @@ TEST(DialogTest, TrackBarReadOutsFollowThePositionToBothEnds) {
 TEST(DialogTest, FormatButtonsEnableTheQualityTrackBar) {
     TSaveAllDialog saveAll;
     TSnapDialog snap;
-    for (auto [jpeg, bmp, bar] : {std::tuple{saveAll.JpegCheck, saveAll.BmpCheck, saveAll.JpegTrackBar},
-                                  std::tuple{snap.JpegCheck, snap.BmpCheck, snap.JpegTrackBar}}) {
+    for (auto [jpeg, bmp, bar] :
+         {std::tuple{saveAll.JpegCheck, saveAll.BmpCheck, saveAll.JpegTrackBar},
+          std::tuple{snap.JpegCheck, snap.BmpCheck, snap.JpegTrackBar}}) {
         bmp->click();
         EXPECT_FALSE(bar->isEnabled());
         EXPECT_FALSE(jpeg->isChecked());

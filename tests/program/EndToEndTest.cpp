@@ -1,7 +1,6 @@
 // torv save-all and an interval run against a real torv-camera, the real
 // libVindel.so and real files.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +29,7 @@ std::vector<Picture> ReadAll(const std::vector<std::filesystem::path>& files) {
 }
 
 class EndToEndTest : public ::testing::Test {
-protected:
+  protected:
     EmulatorProcess camera;
     std::filesystem::path output = camera.RuntimeDir() / "output";
     std::filesystem::path stdoutFile = camera.RuntimeDir() / "stdout";
@@ -84,7 +83,8 @@ TEST_F(EndToEndTest, IntervalCommandRefusesToWaitWithoutACameraAndEndsOnCtrlC) {
         _exit(127);
     }
     // The run announces itself once Ctrl-C is in its hands.
-    for (int wait = 0; wait < 200 && Stderr().find("Ctrl-C ends the run") == std::string::npos; ++wait)
+    for (int wait = 0; wait < 200 && Stderr().find("Ctrl-C ends the run") == std::string::npos;
+         ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(child, SIGINT);
     int status = 0;
@@ -96,7 +96,7 @@ TEST_F(EndToEndTest, IntervalCommandRefusesToWaitWithoutACameraAndEndsOnCtrlC) {
 
 // Steps are driven directly instead of waiting out the interval, and need not pause.
 class NoPauseServices : public SystemServices {
-public:
+  public:
     void Sleep(std::chrono::milliseconds) override {}
 };
 
@@ -124,11 +124,11 @@ TEST_F(EndToEndTest, IntervalRunFrom125PicturesSavesTwoAndStopsInItsThirdStep) {
     }
     EXPECT_EQ(outcomes, (std::vector<StepOutcome>{StepOutcome::Saved, StepOutcome::Saved,
                                                   StepOutcome::LimitReached}));
-    EXPECT_EQ(view.messages, std::vector<std::string>{"撮影枚数が127枚を超えました。撮影を終了します"});
+    EXPECT_EQ(view.messages,
+              std::vector<std::string>{"撮影枚数が127枚を超えました。撮影を終了します"});
     const std::vector<Picture> stored = DecodedStore(camera);
     ASSERT_EQ(stored.size(), 127u);  // the third shot finds the camera's memory full
-    EXPECT_EQ(ReadAll(FilesIn(output)),
-              (std::vector<Picture>{stored[125], stored[126]}));
+    EXPECT_EQ(ReadAll(FilesIn(output)), (std::vector<Picture>{stored[125], stored[126]}));
 }
 
 }  // namespace

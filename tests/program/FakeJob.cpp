@@ -27,7 +27,7 @@ int32_t FakeCamera::Answer(int32_t code) {
 namespace {
 
 class FakePort : public CameraPort {
-public:
+  public:
     FakePort(FakeCamera& camera, int& live) : camera_(camera), live_(live) { ++live_; }
     ~FakePort() override {
         --live_;
@@ -35,7 +35,7 @@ public:
     }
     int32_t Send(int32_t code) const override { return camera_.Answer(code); }
 
-private:
+  private:
     FakeCamera& camera_;
     int& live_;
 };
@@ -120,7 +120,9 @@ void FakeIntervalView::OpenShootingWindow() {
     log_.push_back("shooting open");
     shootingOpen = true;
 }
-void FakeIntervalView::SetShootingLabel(const std::string& text) { log_.push_back("label " + text); }
+void FakeIntervalView::SetShootingLabel(const std::string& text) {
+    log_.push_back("label " + text);
+}
 void FakeIntervalView::ShowShootingPicture(const Picture&) { log_.push_back("show picture"); }
 void FakeIntervalView::CloseShootingWindow() {
     log_.push_back("shooting close");

@@ -36,7 +36,7 @@ struct SavedFile {
 };
 
 class FakeServices : public JobServices {
-public:
+  public:
     FakeCamera camera;
     std::optional<Picture> tempFile;
     bool libraryAvailable = true;
@@ -62,7 +62,7 @@ public:
 };
 
 class FakeSaveAllView : public SaveAllView {
-public:
+  public:
     explicit FakeSaveAllView(Log& log) : log_(log) {}
     std::string directory = "/pics";
     bool jpeg = true;
@@ -91,12 +91,12 @@ public:
     void ShowPreview(const Picture& picture, const std::filesystem::path& file) override;
     bool StopRequested() override { return stopRequested; }
 
-private:
+  private:
     Log& log_;
 };
 
 class FakeIntervalView : public IntervalView {
-public:
+  public:
     explicit FakeIntervalView(Log& log) : log_(log) {}
     bool timerEnabled = false;
     std::chrono::milliseconds interval{0};
@@ -129,7 +129,7 @@ public:
     void ProcessEvents() override;
     void ShowMessage(const std::string& text) override;
 
-private:
+  private:
     Log& log_;
 };
 

@@ -20,8 +20,8 @@ const State Idle{false, true, false, "撮影開始", "torvtool", 0, 0};
 const State Running{true, false, false, "撮影終了", "撮影中", 0xC0C0C0, 0};
 
 State Observe(const IntervalRig& rig) {
-    return {rig.view.timerEnabled, rig.view.inputsEnabled, rig.view.shootingOpen,
-            rig.view.startCaption, rig.view.caption,       rig.view.fontColour,
+    return {rig.view.timerEnabled,     rig.view.inputsEnabled, rig.view.shootingOpen,
+            rig.view.startCaption,     rig.view.caption,       rig.view.fontColour,
             rig.services.liveLibraries};
 }
 
@@ -45,10 +45,23 @@ TEST(IntervalShootingTest, StepRunsInOrderOnAnEmptyCamera) {
     IntervalRig rig;
     rig.run.StartStop();
     EXPECT_EQ(rig.run.Step(), StepOutcome::Saved);
-    const Log expected = {"mkdir /pics/", "load library", "send 1", "shooting open",
-                          "label 撮影中:1", "events", "send 2", "label 取り込み中:1", "events",
-                          "send 11", "load temp", "label 保存中:1", "show picture", "events",
-                          "write " + File + " q90", "release library", "sleep 1000",
+    const Log expected = {"mkdir /pics/",
+                          "load library",
+                          "send 1",
+                          "shooting open",
+                          "label 撮影中:1",
+                          "events",
+                          "send 2",
+                          "label 取り込み中:1",
+                          "events",
+                          "send 11",
+                          "load temp",
+                          "label 保存中:1",
+                          "show picture",
+                          "events",
+                          "write " + File + " q90",
+                          "release library",
+                          "sleep 1000",
                           "shooting close"};
     EXPECT_EQ(rig.services.log, expected);
     EXPECT_EQ(rig.services.files[File].picture, CameraPicture(0));

@@ -32,15 +32,36 @@ TEST(SaveAllTest, RunsTheStepsInOrderAndLeavesAGapForAFailedFetch) {
     rig.services.camera.failingFetches = {1};
     const SaveAllResult result = rig.Run();
 
-    const Log expected = {
-        "load library", "send 0", "send 1", "progress open", "inputs off", "mkdir " + Folder,
-        "maximum 4",
-        "label 1/3枚目を処理中...", "position 0", "events", "send 11", "load temp",
-        "write " + Folder + "TORV001.jpg q90", "preview TORV001.jpg", "events",
-        "label 2/3枚目を処理中...", "position 1", "events", "send 12",
-        "label 3/3枚目を処理中...", "position 2", "events", "send 13", "load temp",
-        "write " + Folder + "TORV003.jpg q90", "preview TORV003.jpg", "events",
-        "inputs on", "release library", "progress close"};
+    const Log expected = {"load library",
+                          "send 0",
+                          "send 1",
+                          "progress open",
+                          "inputs off",
+                          "mkdir " + Folder,
+                          "maximum 4",
+                          "label 1/3枚目を処理中...",
+                          "position 0",
+                          "events",
+                          "send 11",
+                          "load temp",
+                          "write " + Folder + "TORV001.jpg q90",
+                          "preview TORV001.jpg",
+                          "events",
+                          "label 2/3枚目を処理中...",
+                          "position 1",
+                          "events",
+                          "send 12",
+                          "label 3/3枚目を処理中...",
+                          "position 2",
+                          "events",
+                          "send 13",
+                          "load temp",
+                          "write " + Folder + "TORV003.jpg q90",
+                          "preview TORV003.jpg",
+                          "events",
+                          "inputs on",
+                          "release library",
+                          "progress close"};
     EXPECT_EQ(rig.services.log, expected);
     EXPECT_EQ(result.outcome, SaveAllOutcome::Finished);
     EXPECT_EQ(result.folder, Folder);
@@ -57,11 +78,16 @@ TEST(SaveAllTest, EndsBeforeCreatingAnythingWithoutLibraryOrCamera) {
         std::string message;
         SaveAllOutcome outcome;
     } cases[] = {
-        {false, true, {"load library", "message Vindel.dllのロードに失敗しました"},
-         "Vindel.dllのロードに失敗しました", SaveAllOutcome::LibraryUnavailable},
-        {true, false,
+        {false,
+         true,
+         {"load library", "message Vindel.dllのロードに失敗しました"},
+         "Vindel.dllのロードに失敗しました",
+         SaveAllOutcome::LibraryUnavailable},
+        {true,
+         false,
          {"load library", "send 0", "release library", "message カメラが見つかりません"},
-         "カメラが見つかりません", SaveAllOutcome::NoCamera},
+         "カメラが見つかりません",
+         SaveAllOutcome::NoCamera},
     };
     for (const Case& c : cases) {
         SaveAllRig rig;
@@ -102,8 +128,11 @@ TEST(SaveAllTest, CountAboveTheFetchRangeCountsThroughButSaves127) {
 TEST(SaveAllTest, AppliesTheChosenEnhancementsInOrder) {
     struct Case {
         bool tone, saturation, sxga;
-    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false},
-                 {false, false, true},  {true, true, true}};
+    } cases[] = {{false, false, false},
+                 {true, false, false},
+                 {false, true, false},
+                 {false, false, true},
+                 {true, true, true}};
     for (const Case& c : cases) {
         SaveAllRig rig;
         rig.services.camera.pictures = 1;
@@ -149,8 +178,8 @@ TEST(SaveAllTest, FailuresReportThePathAndLeaveTheDialogIdle) {
         {[](FakeServices& s) { s.folderCreatable = false; },
          "フォルダを作成できませんでした: " + Folder, SaveAllOutcome::FolderFailed, 0},
         {[](FakeServices& s) { s.tempReadable = false; },
-         "一時ファイルを読み込めませんでした: /run/torv/chtemp.bmp",
-         SaveAllOutcome::TempLoadFailed, 0},
+         "一時ファイルを読み込めませんでした: /run/torv/chtemp.bmp", SaveAllOutcome::TempLoadFailed,
+         0},
         {[](FakeServices& s) { s.unwritable = {Folder + "TORV002.jpg"}; },
          "画像ファイルを保存できませんでした: " + Folder + "TORV002.jpg",
          SaveAllOutcome::WriteFailed, 1},

@@ -9,7 +9,7 @@ namespace {
 
 // A private runtime directory for one test, as the library and programs expect it.
 class SystemServicesTest : public ::testing::Test {
-protected:
+  protected:
     const testing::PrivateRuntimeDirectory runtimeDirectory;
     const std::filesystem::path& runtime = runtimeDirectory.path();
     SystemServices services;
@@ -17,7 +17,8 @@ protected:
 
 TEST_F(SystemServicesTest, LoadsTheTemporaryBitmapButNeverThroughALink) {
     Picture picture(4, 3);
-    for (size_t i = 0; i < picture.bytes.size(); ++i) picture.bytes[i] = static_cast<uint8_t>(i * 9);
+    for (size_t i = 0; i < picture.bytes.size(); ++i)
+        picture.bytes[i] = static_cast<uint8_t>(i * 9);
     const std::filesystem::path elsewhere = runtime / "elsewhere.bmp";
     ASSERT_TRUE(WriteBmp(picture, elsewhere));
 

@@ -88,7 +88,8 @@ EmulatorProcess::~EmulatorProcess() { Stop(); }
     close(output[1]);
     if (spawned != 0) {
         close(output[0]);
-        return ::testing::AssertionFailure() << "cannot start " << argv[0] << ": " << strerror(spawned);
+        return ::testing::AssertionFailure()
+               << "cannot start " << argv[0] << ": " << strerror(spawned);
     }
     children_.push_back(child);
     std::string line = ReadFirstLine(output[0], std::chrono::steady_clock::now() + StartTimeout);

@@ -12,6 +12,7 @@
 // serve several cameras in that directory (give each its own --name and --store).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -19,14 +20,12 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "TestFiles.h"
 
 namespace torv::testing {
 
 class EmulatorProcess {
-public:
+  public:
     EmulatorProcess();
     ~EmulatorProcess();
     EmulatorProcess(const EmulatorProcess&) = delete;
@@ -52,7 +51,7 @@ public:
     // SIGKILL to every camera: their sockets stay behind with nobody serving them.
     void Kill();
 
-private:
+  private:
     struct Child {
         pid_t pid;
         std::filesystem::path stderrFile;

@@ -19,16 +19,18 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
 // A fresh directory <temp>/<prefix>-XXXXXX (mode 0700), removed with everything in it
 // on destruction. Throws when it cannot be made.
 class TemporaryDirectory {
-public:
+  public:
     explicit TemporaryDirectory(std::string_view prefix = "torv-test");
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const {
+        return path_ / name;
+    }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -36,13 +38,13 @@ private:
 // fresh temporary directory; destruction restores the variable as it was and removes
 // the directory.
 class PrivateRuntimeDirectory {
-public:
+  public:
     PrivateRuntimeDirectory();
     ~PrivateRuntimeDirectory();
 
     const std::filesystem::path& path() const { return directory_.path(); }
 
-private:
+  private:
     TemporaryDirectory directory_;
     bool hadPrevious_ = false;
     std::string previous_;

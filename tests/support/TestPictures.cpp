@@ -3,7 +3,9 @@
 namespace torv::testing {
 
 Picture UniformPicture(int width, int height, uint8_t blue, uint8_t green, uint8_t red) {
-    return PaintedPicture(width, height, [=](int, int) { return std::array<int, 3>{blue, green, red}; });
+    return PaintedPicture(width, height, [=](int, int) {
+        return std::array<int, 3>{blue, green, red};
+    });
 }
 
 Picture NoisePicture(int width, int height, std::mt19937& random, int levels) {

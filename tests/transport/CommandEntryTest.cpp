@@ -17,7 +17,7 @@ const char* const Camera0 = "/run/torv/devices/class/camera0";
 const char* const Camera1 = "/run/torv/devices/class/camera1";
 
 class CommandEntryTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { EXPECT_EQ(driver.openHandles, 0) << "a handle was left open"; }
     SubstituteDriver driver;
 };
@@ -80,8 +80,8 @@ TEST_F(CommandEntryTest, PictureCountIsTheSignExtendedReply) {
         uint8_t low, high;
         int32_t expected;
     };
-    for (Case c : {Case{0, 0, 0}, {5, 0, 5}, {0x7F, 0x7F, 0x7F7F}, {0, 0x80, -32768},
-                   {0xFF, 0xFF, -1}}) {
+    for (Case c :
+         {Case{0, 0, 0}, {5, 0, 5}, {0x7F, 0x7F, 0x7F7F}, {0, 0x80, -32768}, {0xFF, 0xFF, -1}}) {
         driver.cameras = {{.path = Camera0, .countReply = {c.low, c.high}}};
         EXPECT_EQ(USB_DLL(1), c.expected) << int(c.low) << "," << int(c.high);
     }

@@ -27,7 +27,7 @@ std::vector<std::string> Lines(const std::filesystem::path& path) {
 }
 
 class LibraryEndToEndTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         library = CameraLibrary::Load();
         ASSERT_TRUE(library) << "libVindel.so did not load";
@@ -99,9 +99,9 @@ TEST_F(LibraryEndToEndTest, FirstCameraInNameOrderThatAnswersWins) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(library->Send(1), 1);
     std::fflush(stdout);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Attempting to open " + stale + "\nFAILED to open " + stale +
-                  "\nAttempting to open " + live + "\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Attempting to open " + stale +
+                                                            "\nFAILED to open " + stale +
+                                                            "\nAttempting to open " + live + "\n");
 }
 
 }  // namespace

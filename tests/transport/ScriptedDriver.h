@@ -15,16 +15,16 @@ namespace vindel::testing {
 
 enum class Misbehaviour {
     None,
-    CloseBeforeReply,    // reads the request, then hangs up
-    ShortReply,          // sends part of the reply, then hangs up
-    BadSucceededField,   // `succeeded` neither 0 nor 1
-    CountAboveLength,    // a read reply that claims more than was asked
-    Silent,              // never answers the request
-    RefuseOpen,          // answers the open with a non-zero status
+    CloseBeforeReply,   // reads the request, then hangs up
+    ShortReply,         // sends part of the reply, then hangs up
+    BadSucceededField,  // `succeeded` neither 0 nor 1
+    CountAboveLength,   // a read reply that claims more than was asked
+    Silent,             // never answers the request
+    RefuseOpen,         // answers the open with a non-zero status
 };
 
 class ScriptedDriver {
-public:
+  public:
     explicit ScriptedDriver(Misbehaviour misbehaviour);
     ~ScriptedDriver();
 
@@ -38,7 +38,7 @@ public:
 
     uint16_t pictureCount = 3;
 
-private:
+  private:
     void Serve();
     void ServeConnection(int fd);
 

@@ -1,9 +1,8 @@
 // The library against a driver on a real socket that breaks the protocol in each way.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "ScriptedDriver.h"
 #include "Transport.h"
@@ -22,7 +21,7 @@ int OpenDescriptors() {
 }
 
 class SocketDriverTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SetSocketReplyTimeout(300); }
     void TearDown() override { SetSocketReplyTimeout(30000); }
 };
@@ -42,8 +41,10 @@ TEST_F(SocketDriverTest, BrokenRepliesFailTheCommandAndLeakNothing) {
         Misbehaviour misbehaviour;
         int32_t presence;
     };
-    for (Case c : {Case{Misbehaviour::CloseBeforeReply, 1}, {Misbehaviour::ShortReply, 1},
-                   {Misbehaviour::BadSucceededField, 1}, {Misbehaviour::Silent, 1},
+    for (Case c : {Case{Misbehaviour::CloseBeforeReply, 1},
+                   {Misbehaviour::ShortReply, 1},
+                   {Misbehaviour::BadSucceededField, 1},
+                   {Misbehaviour::Silent, 1},
                    {Misbehaviour::RefuseOpen, 0}}) {
         SCOPED_TRACE(static_cast<int>(c.misbehaviour));
         int before = OpenDescriptors();

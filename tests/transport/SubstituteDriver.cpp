@@ -41,8 +41,8 @@ Handle SubstituteDriver::Open(const char* path) {
     return InvalidHandle;
 }
 
-bool SubstituteDriver::Control(Handle handle, uint32_t code, uint8_t* buffer,
-                               uint32_t inputLength, uint32_t outputLength) {
+bool SubstituteDriver::Control(Handle handle, uint32_t code, uint8_t* buffer, uint32_t inputLength,
+                               uint32_t outputLength) {
     OpenHandle& open = active_->handles_.at(handle);
     active_->requests.push_back({open.path, code, {buffer, buffer + inputLength}});
     SubstituteCamera& camera = *open.camera;
@@ -59,7 +59,8 @@ bool SubstituteDriver::Control(Handle handle, uint32_t code, uint8_t* buffer,
     open.busyLeft = camera.busyReplies;
     buffer[0] = camera.status;
     if (code == IoctlPictureInfo)
-        for (int i = 0; i < 4; ++i) buffer[1 + i] = static_cast<uint8_t>(camera.pictureSize >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            buffer[1 + i] = static_cast<uint8_t>(camera.pictureSize >> (8 * i));
     return true;
 }
 

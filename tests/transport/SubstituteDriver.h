@@ -29,18 +29,18 @@ struct RecordedRequest {
 };
 
 class SubstituteDriver {
-public:
+  public:
     SubstituteDriver();
     ~SubstituteDriver();
 
     std::vector<SubstituteCamera> cameras;
     std::vector<RecordedRequest> requests;
-    std::vector<std::string> opened;     // every path the library opened successfully
-    std::vector<uint32_t> readLengths;   // the length of every read
+    std::vector<std::string> opened;    // every path the library opened successfully
+    std::vector<uint32_t> readLengths;  // the length of every read
     int listings = 0;
     int openHandles = 0;
 
-private:
+  private:
     struct OpenHandle {
         SubstituteCamera* camera;
         std::string path;
