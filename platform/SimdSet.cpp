@@ -1,0 +1,55 @@
+#include "SimdSet.h"
+
+#include <cstdlib>
+
+namespace torv {
+namespace {
+
+SimdSet BestSupportedSet() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    // AVX2 kernels also rely on the operating system saving the wide registers, which
+    // __builtin_cpu_supports checks along with the instruction set itself.
+    if (__builtin_cpu_supports("avx2")) return SimdSet::Avx2;
+    return SimdSet::Sse2;  // part of every x86-64 processor
+#else
+    return SimdSet::None;
+#endif
+}
+
+}  // namespace
+
+std::string_view SimdSetName(SimdSet set) {
+    switch (set) {
+        case SimdSet::Sse2:
+            return "sse2";
+        case SimdSet::Avx2:
+            return "avx2";
+        case SimdSet::None:
+            break;
+    }
+    return "none";
+}
+
+SimdSet RequestedSimdSet(const char* value, SimdSet best) {
+    if (value == nullptr) return best;
+    for (SimdSet set : {SimdSet::None, SimdSet::Sse2, SimdSet::Avx2}) {
+        if (SimdSetName(set) == value) return set < best ? set : best;
+    }
+    return best;
+}
+
+SimdSet ActiveSimdSet() {
+    static const SimdSet active = RequestedSimdSet(std::getenv("TORV_SIMD"), BestSupportedSet());
+    return active;
+}
+
+std::vector<SimdSet> AvailableSimdSets() {
+    std::vector<SimdSet> sets;
+    for (SimdSet set : {SimdSet::None, SimdSet::Sse2, SimdSet::Avx2}) {
+        if (set <= BestSupportedSet()) sets.push_back(set);
+    }
+    return sets;
+}
+
+}  // namespace torv
