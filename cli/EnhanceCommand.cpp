@@ -14,8 +14,6 @@
 namespace torv::cli {
 namespace {
 
-constexpr int DefaultQuality = 90;
-
 void PrintEnhanceHelp() {
     std::printf(
         "Usage: torv enhance [--tone] [--saturation] [--sxga] [--quality N] IN OUT\n"
@@ -31,7 +29,7 @@ void PrintEnhanceHelp() {
         "a 24-bit BMP; it is replaced whole or not at all. With no option the picture is\n"
         "only converted.\n"
         "Exit status: 0 written, 1 IN unreadable or OUT not written, 2 wrong arguments.\n",
-        DefaultQuality);
+        DefaultJpegQuality);
 }
 
 struct Request {
@@ -125,7 +123,7 @@ int RunEnhance(Arguments arguments) {
     if (request.sxga) EnlargePseudoSxga(*picture);
     const bool written =
         NamesJpeg(request.out)
-            ? WriteJpeg(*picture, request.out, request.quality.value_or(DefaultQuality), &error)
+            ? WriteJpeg(*picture, request.out, request.quality.value_or(DefaultJpegQuality), &error)
             : WriteBmp(*picture, request.out, &error);
     if (!written) {
         std::fprintf(stderr, "torv enhance: %s\n", error.c_str());

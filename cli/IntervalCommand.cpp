@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Commands.h"
+#include "ImageFile.h"
 #include "IntervalShooting.h"
 #include "JobTexts.h"
 #include "TerminalJob.h"
@@ -31,7 +32,7 @@ constexpr char IntervalHelp[] =
 struct IntervalOptions {
     std::string directory;
     bool jpeg = true;
-    int quality = 90;
+    int quality = DefaultJpegQuality;
     int seconds = 20;
 };
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "ImageFile.h"
 #include "SaveAll.h"
 #include "TerminalJob.h"
 
@@ -31,7 +32,7 @@ constexpr char SaveAllHelp[] =
 struct SaveAllOptions {
     std::string directory;
     bool jpeg = true;
-    int quality = 90;
+    int quality = DefaultJpegQuality;
     bool tone = false, saturation = false, sxga = false;
 };
 

@@ -4,17 +4,13 @@
 #include <limits>
 #include <string>
 
-#include "ControlCodes.h"
+#include "DriverProtocol.h"
 
 namespace torv::emulator {
 namespace {
 
 constexpr uint32_t RequestBlockSize = 6;
 constexpr uint32_t CountSize = 2;
-
-void PutLittleEndian32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 std::string Hex(uint32_t code) {
     char text[16];
@@ -87,7 +83,7 @@ uint8_t Camera::PictureInfo(uint8_t index, std::span<uint8_t> buffer) {
     if (index >= pictures.size()) return vindel::StatusNoPicture;
     // Sizes beyond 32 bits saturate: such a picture is refused by any client anyway.
     uint64_t size = std::min<uint64_t>(pictures[index].size, std::numeric_limits<uint32_t>::max());
-    PutLittleEndian32(&buffer[1], static_cast<uint32_t>(size));
+    vindel::PutLittleEndian32(&buffer[1], static_cast<uint32_t>(size));
     return vindel::StatusDone;
 }
 
@@ -95,7 +91,8 @@ uint8_t Camera::PictureTransfer(uint8_t index) {
     if (settings_.refuse) return *settings_.refuse;
     std::vector<StoredPicture> pictures = store_.List();
     if (index >= pictures.size()) return vindel::StatusNoPicture;
-    uint64_t limit = std::min(MaxReadLength, settings_.shortRead.value_or(MaxReadLength));
+    uint64_t limit =
+        std::min(vindel::MaxReadLength, settings_.shortRead.value_or(vindel::MaxReadLength));
     std::optional<std::vector<uint8_t>> bytes = ReadFilePrefix(pictures[index].path, limit);
     if (!bytes) return vindel::StatusNoPicture;
     queued_ = std::move(*bytes);

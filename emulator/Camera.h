@@ -14,9 +14,6 @@
 
 namespace torv::emulator {
 
-// Largest read the data pipe serves in one request.
-constexpr uint32_t MaxReadLength = 16u << 20;
-
 // Status values beyond the driver's 0 (done), 1 (busy) and 2 (no such picture /
 // memory full): anything else is a refusal.
 constexpr uint8_t StatusRefused = 3;

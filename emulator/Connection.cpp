@@ -4,21 +4,16 @@
 #include <cstring>
 #include <string_view>
 
+#include "DriverProtocol.h"
+
 namespace torv::emulator {
 namespace {
 
-constexpr std::string_view Magic = "TRV1";
-constexpr uint32_t MaxNameLength = 255;
-constexpr uint32_t MaxControlLength = 4096;
-constexpr uint32_t StatusOpened = 0;
-constexpr uint32_t StatusUnknownEndpoint = 2;
-
-uint32_t LittleEndian32(const uint8_t* at) {
-    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
+using vindel::GetLittleEndian32;
 
 void Append32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    out.resize(out.size() + 4);
+    vindel::PutLittleEndian32(&out[out.size() - 4], value);
 }
 
 }  // namespace
@@ -66,41 +61,43 @@ bool Connection::Finished() const {
 
 void Connection::HandleOpen() {
     // A wrong magic is known before the rest arrives; no point waiting for it.
-    size_t prefix = std::min(input_.size(), Magic.size());
-    if (std::memcmp(input_.data(), Magic.data(), prefix) != 0) {
+    size_t prefix = std::min(input_.size(), sizeof vindel::OpenMagic);
+    if (std::memcmp(input_.data(), vindel::OpenMagic, prefix) != 0) {
         state_ = State::Broken;
         return;
     }
-    if (input_.size() < 8) return;
-    uint32_t nameLength = LittleEndian32(&input_[4]);
-    if (nameLength > MaxNameLength) {
+    if (input_.size() < vindel::OpenHeaderSize) return;
+    uint32_t nameLength = GetLittleEndian32(&input_[4]);
+    if (nameLength > vindel::MaxEndpointName) {
         state_ = State::Broken;
         return;
     }
-    if (input_.size() < 8 + nameLength) return;
-    std::string_view name(reinterpret_cast<const char*>(&input_[8]), nameLength);
-    input_.erase(input_.begin(), input_.begin() + 8 + nameLength);
-    state_ = name.empty()       ? State::ControlDevice
-             : name == "PIPE00" ? State::DataPipe
-                                : State::Refused;
-    Append32(output_, state_ == State::Refused ? StatusUnknownEndpoint : StatusOpened);
+    if (input_.size() < vindel::OpenHeaderSize + nameLength) return;
+    std::string_view name(reinterpret_cast<const char*>(&input_[vindel::OpenHeaderSize]),
+                          nameLength);
+    input_.erase(input_.begin(), input_.begin() + vindel::OpenHeaderSize + nameLength);
+    state_ = name.empty()                   ? State::ControlDevice
+             : name == vindel::DataPipeName ? State::DataPipe
+                                            : State::Refused;
+    Append32(output_, state_ == State::Refused ? vindel::OpenStatusUnknownEndpoint
+                                               : vindel::OpenStatusOpened);
 }
 
 void Connection::HandleControl() {
-    if (input_.size() < 12) return;
-    uint32_t code = LittleEndian32(&input_[0]);
-    uint32_t inputLength = LittleEndian32(&input_[4]);
-    uint32_t outputLength = LittleEndian32(&input_[8]);
-    if (inputLength > MaxControlLength || outputLength > MaxControlLength) {
+    if (input_.size() < vindel::ControlHeaderSize) return;
+    uint32_t code = GetLittleEndian32(&input_[0]);
+    uint32_t inputLength = GetLittleEndian32(&input_[4]);
+    uint32_t outputLength = GetLittleEndian32(&input_[8]);
+    if (inputLength > vindel::MaxControlLength || outputLength > vindel::MaxControlLength) {
         state_ = State::Broken;
         return;
     }
-    if (input_.size() < 12 + inputLength) return;
+    if (input_.size() < vindel::ControlHeaderSize + inputLength) return;
     // Input and output share one buffer, so bytes the camera does not write go back
     // to the client as it sent them.
     std::vector<uint8_t> buffer(std::max(inputLength, outputLength), 0);
-    std::copy_n(input_.begin() + 12, inputLength, buffer.begin());
-    input_.erase(input_.begin(), input_.begin() + 12 + inputLength);
+    std::copy_n(input_.begin() + vindel::ControlHeaderSize, inputLength, buffer.begin());
+    input_.erase(input_.begin(), input_.begin() + vindel::ControlHeaderSize + inputLength);
     ControlResult result = camera_->Control(code, buffer, inputLength, outputLength);
     Append32(output_, result.succeeded ? 1 : 0);
     Append32(output_, result.bytesReturned);
@@ -109,8 +106,8 @@ void Connection::HandleControl() {
 
 void Connection::HandleRead() {
     if (input_.size() < 4) return;
-    uint32_t length = LittleEndian32(&input_[0]);
-    if (length > MaxReadLength) {
+    uint32_t length = GetLittleEndian32(&input_[0]);
+    if (length > vindel::MaxReadLength) {
         state_ = State::Broken;
         return;
     }

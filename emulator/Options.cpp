@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+#include "DriverProtocol.h"
+
 namespace torv::emulator {
 namespace {
 
@@ -52,8 +54,8 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
          Number(0, 1u << 20, [](CameraSettings& c, unsigned long n) { c.capacity = n; })},
         {"--busy", Number(0, 1u << 30, [](CameraSettings& c, unsigned long n) { c.busy = n; })},
         {"--refuse", Number(2, 255, [](CameraSettings& c, unsigned long n) { c.refuse = n; })},
-        {"--short-read",
-         Number(0, MaxReadLength, [](CameraSettings& c, unsigned long n) { c.shortRead = n; })},
+        {"--short-read", Number(0, vindel::MaxReadLength,
+                                [](CameraSettings& c, unsigned long n) { c.shortRead = n; })},
     };
     return options;
 }

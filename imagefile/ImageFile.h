@@ -24,6 +24,11 @@ std::optional<Picture> ReadImage(const std::filesystem::path& path, std::string*
 bool WriteBmp(const Picture& picture, const std::filesystem::path& path,
               std::string* error = nullptr);
 
+// The JPEG quality range, and the quality used where none is chosen.
+constexpr int MinJpegQuality = 1;
+constexpr int MaxJpegQuality = 100;
+constexpr int DefaultJpegQuality = 90;
+
 // Compresses into a baseline JPEG in memory at quality 1 to 100, with the encoder's
 // defaults otherwise.
 std::optional<std::vector<uint8_t>> EncodeJpeg(const Picture& picture, int quality,

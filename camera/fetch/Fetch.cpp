@@ -36,7 +36,7 @@ uint32_t RequestTransfer(uint8_t index) {
 // Reads the picture from the data pipe into a zero-filled block of the rounded-up
 // length. Empty when the pipe does not open or delivers less than the picture.
 std::vector<uint8_t> ReceivePicture(uint32_t size) {
-    Handle pipe = OpenDataPipe("PIPE00");
+    Handle pipe = OpenDataPipe(DataPipeName);
     if (pipe == InvalidHandle) return {};
     std::vector<uint8_t> block;
     try {

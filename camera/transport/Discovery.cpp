@@ -11,14 +11,13 @@ char devicePath[DevicePathSize];
 namespace {
 
 const char PipeSeparator[] = "/";
-// The longest pipe name the library appends; a member whose path leaves no room for it
-// cannot serve a fetch, so it is treated as a member that does not open.
-const char LongestPipeName[] = "PIPE00";
+// A member whose path leaves no room for the data pipe's name cannot serve a fetch, so
+// it is treated as a member that does not open.
 
 const Driver* currentDriver = nullptr;
 
 bool FitsDevicePath(const std::string& path) {
-    return path.size() + std::strlen(PipeSeparator) + std::strlen(LongestPipeName) <
+    return path.size() + std::strlen(PipeSeparator) + std::strlen(DataPipeName) <
            static_cast<size_t>(DevicePathSize);
 }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 #include "RuntimeDirectory.h"
 #include "Transport.h"
@@ -19,11 +20,6 @@ namespace vindel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr uint8_t OpenMagic[4] = {'T', 'R', 'V', '1'};
-constexpr uint32_t MaxControlLength = 4096;
-constexpr uint32_t MaxReadLength = 16u << 20;
-constexpr size_t MaxEndpointName = 255;
 
 int replyTimeoutMilliseconds = 30000;
 
@@ -92,18 +88,10 @@ bool ReceiveAll(int fd, uint8_t* data, size_t size, Clock::time_point deadline) 
     return ReceiveSome(fd, data, size, deadline) == size;
 }
 
-void PutU32(uint8_t* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* in) {
-    return in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24;
-}
-
 bool ReceiveU32(int fd, uint32_t& value, Clock::time_point deadline) {
     uint8_t bytes[4];
     if (!ReceiveAll(fd, bytes, sizeof bytes, deadline)) return false;
-    value = GetU32(bytes);
+    value = GetLittleEndian32(bytes);
     return true;
 }
 
@@ -124,14 +112,14 @@ Handle Connect(const std::string& socketPath, const std::string& endpoint) {
         close(fd);
         return InvalidHandle;
     }
-    std::vector<uint8_t> request(OpenMagic, OpenMagic + 4);
-    request.resize(8 + endpoint.size());
-    PutU32(request.data() + 4, static_cast<uint32_t>(endpoint.size()));
-    std::memcpy(request.data() + 8, endpoint.data(), endpoint.size());
+    std::vector<uint8_t> request(std::begin(OpenMagic), std::end(OpenMagic));
+    request.resize(OpenHeaderSize + endpoint.size());
+    PutLittleEndian32(request.data() + 4, static_cast<uint32_t>(endpoint.size()));
+    std::memcpy(request.data() + OpenHeaderSize, endpoint.data(), endpoint.size());
     auto deadline = Deadline();
     uint32_t status = 1;
     if (!SendAll(fd, request.data(), request.size(), deadline) ||
-        !ReceiveU32(fd, status, deadline) || status != 0) {
+        !ReceiveU32(fd, status, deadline) || status != OpenStatusOpened) {
         close(fd);
         return InvalidHandle;
     }
@@ -169,11 +157,11 @@ bool SocketControl(Handle handle, uint32_t code, uint8_t* buffer, uint32_t input
                    uint32_t outputLength) {
     if (IsBroken(handle) || inputLength > MaxControlLength || outputLength > MaxControlLength)
         return false;
-    std::vector<uint8_t> request(12 + inputLength);
-    PutU32(request.data(), code);
-    PutU32(request.data() + 4, inputLength);
-    PutU32(request.data() + 8, outputLength);
-    std::memcpy(request.data() + 12, buffer, inputLength);
+    std::vector<uint8_t> request(ControlHeaderSize + inputLength);
+    PutLittleEndian32(request.data(), code);
+    PutLittleEndian32(request.data() + 4, inputLength);
+    PutLittleEndian32(request.data() + 8, outputLength);
+    std::memcpy(request.data() + ControlHeaderSize, buffer, inputLength);
     auto deadline = Deadline();
     uint32_t succeeded = 0;
     uint32_t bytesReturned = 0;
@@ -192,7 +180,7 @@ bool SocketControl(Handle handle, uint32_t code, uint8_t* buffer, uint32_t input
 uint32_t SocketRead(Handle handle, uint8_t* buffer, uint32_t length) {
     if (IsBroken(handle) || length > MaxReadLength) return 0;
     uint8_t request[4];
-    PutU32(request, length);
+    PutLittleEndian32(request, length);
     auto deadline = Deadline();
     uint32_t count = 0;
     if (!SendAll(handle, request, sizeof request, deadline) ||

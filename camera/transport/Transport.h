@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ControlCodes.h"
+#include "DriverProtocol.h"
 
 namespace vindel {
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "ImageFile.h"
 #include "WindowStyle.h"
 
 namespace torv::gui {
@@ -44,7 +45,8 @@ QLabel* MakeReadOut(QWidget* dialog, const char* name, QRect place) {
 }
 
 QSlider* MakeQualityTrackBar(QWidget* dialog, QRect place) {
-    QSlider* bar = MakeTrackBar(dialog, "JpegTrackBar", place, 1, 100, 90);
+    QSlider* bar = MakeTrackBar(dialog, "JpegTrackBar", place, MinJpegQuality, MaxJpegQuality,
+                                DefaultJpegQuality);
     bar->setToolTip("圧縮率は高いほうが高画質ですがファイルサイズが大きくなります");
     return bar;
 }

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ControlCodes.h"
+#include "DriverProtocol.h"
 #include "EmulatorProcess.h"
 #include "TestFiles.h"
 #include "WireClient.h"

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "ControlCodes.h"
 #include "Decoder.h"
+#include "DriverProtocol.h"
 #include "EmulatorProcess.h"
 #include "ImageFile.h"
 #include "TestFiles.h"

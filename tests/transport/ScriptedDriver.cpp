@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ControlCodes.h"
+#include "DriverProtocol.h"
 #include "RuntimeDirectory.h"
 
 namespace vindel::testing {
