@@ -8,6 +8,7 @@
 #include "ImageFile.h"
 #include "IntervalShooting.h"
 #include "JobTexts.h"
+#include "SystemServices.h"
 #include "TerminalJob.h"
 
 namespace torv::cli {
@@ -99,7 +100,7 @@ int CheckCamera(JobServices& services) {
         std::fprintf(stderr, "torv interval: %s\n", LibraryLoadFailedText);
         return ExitNoLibrary;
     }
-    if (camera->Send(0) == 0) {
+    if (!camera->IsPresent()) {
         std::fprintf(stderr, "torv interval: %s\n", CameraNotFoundText);
         return ExitNoCamera;
     }

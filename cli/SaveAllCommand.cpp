@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "ImageFile.h"
 #include "SaveAll.h"
+#include "SystemServices.h"
 #include "TerminalJob.h"
 
 namespace torv::cli {

@@ -26,12 +26,12 @@ int RunStatus(Arguments arguments) {
         std::fprintf(stderr, "torv status: libVindel.so cannot be loaded (or has no USB_DLL)\n");
         return 3;
     }
-    if (library->Send(0) == 0) {
+    if (!library->IsPresent()) {
         std::fflush(stdout);
         std::fprintf(stderr, "torv status: no camera answers\n");
         return 4;
     }
-    int32_t count = library->Send(1);
+    int32_t count = library->PictureCount();
     if (count < 0) {
         std::fflush(stdout);
         std::fprintf(stderr, "torv status: the camera did not tell its picture count\n");

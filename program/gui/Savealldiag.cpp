@@ -12,6 +12,7 @@
 #include "ActionControls.h"
 #include "Progressdiag.h"
 #include "SelectFolder.h"
+#include "SystemServices.h"
 #include "WindowStyle.h"
 
 using namespace torv::gui;

@@ -11,6 +11,7 @@
 #include "ActionControls.h"
 #include "SelectFolder.h"
 #include "Snappingfrm.h"
+#include "SystemServices.h"
 #include "WindowStyle.h"
 
 using namespace torv::gui;

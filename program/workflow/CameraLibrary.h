@@ -2,21 +2,15 @@
 // length of one camera job and released afterwards.
 #pragma once
 
-#include <cstdint>
 #include <memory>
+
+#include "CameraPort.h"
 
 namespace torv {
 
-// What a camera job needs of the library: one command code in, one result out.
-class CameraPort {
-  public:
-    virtual ~CameraPort() = default;
-    virtual int32_t Send(int32_t code) const = 0;
-};
-
 class CameraLibrary : public CameraPort {
   public:
-    using Entry = int32_t (*)(int32_t);
+    using Entry = decltype(&USB_DLL);
 
     // Loads "libVindel.so" (no directory: the usual search, with our RUNPATH) and
     // looks up USB_DLL. Empty when either step fails; the library is then released.

@@ -40,7 +40,7 @@ StepOutcome IntervalShooting::Step() {
         Stop();
         return StepOutcome::LibraryUnavailable;
     }
-    const int count = camera->Send(1);
+    const int count = camera->PictureCount();
     view_.OpenShootingWindow();
     StepOutcome outcome = Shoot(*camera, time, directory, count);
     if (outcome == StepOutcome::Saved || outcome == StepOutcome::NothingFetched) {
@@ -61,10 +61,10 @@ StepOutcome IntervalShooting::Shoot(const CameraPort& camera, const LocalTime& t
     const std::string number = std::to_string(count + 1);
     view_.SetShootingLabel("撮影中:" + number);
     view_.ProcessEvents();
-    camera.Send(2);
+    camera.TakePicture();
     view_.SetShootingLabel("取り込み中:" + number);
     view_.ProcessEvents();
-    if (camera.Send(count + 11) == 0) return StepOutcome::NothingFetched;
+    if (!camera.FetchPicture(count)) return StepOutcome::NothingFetched;
 
     std::filesystem::path temp;
     std::optional<Picture> picture = services_.LoadTempBitmap(&temp);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "CameraLibrary.h"
+#include "CameraPort.h"
 #include "Picture.h"
 
 namespace torv {
@@ -38,18 +38,6 @@ class JobServices {
     virtual bool WriteJpeg(const Picture& picture, const std::filesystem::path& file,
                            int quality) = 0;
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
-};
-
-// The real system: libVindel.so, the local clock, the file system.
-class SystemServices : public JobServices {
-  public:
-    std::unique_ptr<CameraPort> LoadCameraLibrary() override;
-    LocalTime Now() override;
-    bool CreateDirectories(const std::filesystem::path& directory) override;
-    std::optional<Picture> LoadTempBitmap(std::filesystem::path* path) override;
-    bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
-    bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
-    void Sleep(std::chrono::milliseconds duration) override;
 };
 
 }  // namespace torv

@@ -27,7 +27,7 @@ struct Failure {
 std::optional<Failure> SavePicture(const CameraPort& camera, JobServices& services,
                                    SaveAllView& view, const std::string& folder, int number,
                                    int& saved) {
-    if (camera.Send(number + 10) == 0) return std::nullopt;
+    if (!camera.FetchPicture(number - 1)) return std::nullopt;
     std::filesystem::path temp;
     std::optional<Picture> picture = services.LoadTempBitmap(&temp);
     if (!picture)
@@ -53,12 +53,12 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view) {
         view.ShowMessage(LibraryLoadFailedText);
         return {SaveAllOutcome::LibraryUnavailable, {}, 0};
     }
-    if (camera->Send(0) == 0) {
+    if (!camera->IsPresent()) {
         camera.reset();
         view.ShowMessage(CameraNotFoundText);
         return {SaveAllOutcome::NoCamera, {}, 0};
     }
-    const int count = camera->Send(1);
+    const int count = camera->PictureCount();
 
     view.OpenProgress();
     view.SetInputsEnabled(false);

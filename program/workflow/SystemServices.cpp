@@ -1,9 +1,11 @@
+#include "SystemServices.h"
+
 #include <ctime>
 #include <system_error>
 #include <thread>
 
+#include "CameraLibrary.h"
 #include "ImageFile.h"
-#include "JobServices.h"
 #include "RuntimeDirectory.h"
 
 namespace torv {

@@ -12,7 +12,7 @@ namespace torv::testing {
 void TakePictures(int count) {
     const std::unique_ptr<CameraLibrary> library = CameraLibrary::Load();
     ASSERT_TRUE(library);
-    for (int i = 0; i < count; ++i) ASSERT_EQ(library->Send(2), 1);
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(library->TakePicture());
 }
 
 std::vector<Picture> DecodedStore(const EmulatorProcess& camera) {

@@ -12,6 +12,7 @@
 #include "FakeJob.h"
 #include "ImageFile.h"
 #include "ShellCommand.h"
+#include "SystemServices.h"
 #include "TestFiles.h"
 
 namespace torv::testing {

@@ -11,15 +11,17 @@ Picture CameraPicture(int index) {
 
 int32_t FakeCamera::Answer(int32_t code) {
     log->push_back("send " + std::to_string(code));
-    if (code == 0) return present ? 1 : 0;
-    if (!present) return code == 1 ? -1 : 0;
-    if (code == 1) return reportedCount.value_or(pictures);
-    if (code == 2) {
+    if (code == vindel::CodeIsPresent) return present ? 1 : 0;
+    if (!present) return code == vindel::CodePictureCount ? -1 : 0;
+    if (code == vindel::CodePictureCount) return reportedCount.value_or(pictures);
+    if (code == vindel::CodeTakePicture) {
         ++pictures;
         return 1;
     }
-    const int index = code - 11;
-    if (code < 11 || code > 137 || index >= pictures || failingFetches.count(index)) return 0;
+    const int index = code - vindel::CodeFirstFetch;
+    if (code < vindel::CodeFirstFetch || code > vindel::CodeLastFetch || index >= pictures ||
+        failingFetches.count(index))
+        return 0;
     *tempFile = CameraPicture(index);
     return 1;
 }

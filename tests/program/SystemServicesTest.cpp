@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ImageFile.h"
-#include "JobServices.h"
+#include "SystemServices.h"
 #include "TestFiles.h"
 
 namespace torv {
