@@ -38,16 +38,15 @@ std::filesystem::path RuntimeDirectoryName() {
     return "/tmp/torv-" + std::to_string(geteuid());
 }
 
-// Creates path with mode 0700 when it is missing, then checks that it can be trusted.
-std::optional<std::filesystem::path> TrustedDirectory(const std::filesystem::path& path,
-                                                      bool create) {
-    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-    if (!IsTrustedDirectory(path)) return std::nullopt;
-    return path;
+// The class name of the camera's device interface, "{4299b540-66c0-11d3-9a79-0080c83c53db}",
+// formatted from its 16-byte layout.
+const char* CameraInterfaceClassName() {
+    static const std::string name = FormatGuid(CameraInterfaceGuid);
+    return name.c_str();
 }
 
-}  // namespace
-
+// A directory (not a link) owned by the effective user and not writable by group or
+// others.
 bool IsTrustedDirectory(const std::filesystem::path& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) return false;
@@ -55,29 +54,28 @@ bool IsTrustedDirectory(const std::filesystem::path& path) {
            (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-const char* CameraInterfaceClassName() {
-    static const std::string name = FormatGuid(CameraInterfaceGuid);
-    return name.c_str();
+// Creates path with mode 0700 when it is missing and asked to, then checks that it
+// can be trusted.
+std::optional<std::filesystem::path> TrustedDirectory(const std::filesystem::path& path,
+                                                      IfMissing ifMissing) {
+    if (ifMissing == IfMissing::Create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::nullopt;
+    if (!IsTrustedDirectory(path)) return std::nullopt;
+    return path;
 }
+
+}  // namespace
 
 std::optional<std::filesystem::path> RuntimeDirectory() {
-    return TrustedDirectory(RuntimeDirectoryName(), true);
+    return TrustedDirectory(RuntimeDirectoryName(), IfMissing::Create);
 }
 
-std::optional<std::filesystem::path> CameraClassDirectory() {
+std::optional<std::filesystem::path> CameraClassDirectory(IfMissing ifMissing) {
     auto runtime = RuntimeDirectory();
     if (!runtime) return std::nullopt;
-    auto devices = TrustedDirectory(*runtime / "devices", false);
+    auto devices = TrustedDirectory(*runtime / "devices", ifMissing);
     if (!devices) return std::nullopt;
-    return TrustedDirectory(*devices / CameraInterfaceClassName(), false);
-}
-
-std::optional<std::filesystem::path> CreateCameraClassDirectory() {
-    auto runtime = RuntimeDirectory();
-    if (!runtime) return std::nullopt;
-    auto devices = TrustedDirectory(*runtime / "devices", true);
-    if (!devices) return std::nullopt;
-    return TrustedDirectory(*devices / CameraInterfaceClassName(), true);
+    return TrustedDirectory(*devices / CameraInterfaceClassName(), ifMissing);
 }
 
 std::optional<std::filesystem::path> TempBitmapPath() {

@@ -13,23 +13,14 @@ namespace torv {
 // writable by group or others.
 std::optional<std::filesystem::path> RuntimeDirectory();
 
-// The class directory of the camera's device interface inside the registry, when it
-// exists and is trusted like the runtime directory itself. Never created here: the
-// driver publishes it.
-std::optional<std::filesystem::path> CameraClassDirectory();
+enum class IfMissing { Fail, Create };
 
-// The same, created (with devices/) when missing; for the driver side.
-std::optional<std::filesystem::path> CreateCameraClassDirectory();
+// The class directory of the camera's device interface inside the registry,
+// <runtime>/devices/<interface class>, when it is trusted like the runtime directory
+// itself. Clients never create it (IfMissing::Fail): the driver side publishes it.
+std::optional<std::filesystem::path> CameraClassDirectory(IfMissing ifMissing);
 
 // <runtime>/chtemp.bmp, the hand-over file of a fetched picture.
 std::optional<std::filesystem::path> TempBitmapPath();
-
-// True when path is a directory (not a link) owned by the effective user and not
-// writable by group or others.
-bool IsTrustedDirectory(const std::filesystem::path& path);
-
-// The class name of the camera's device interface, "{4299b540-66c0-11d3-9a79-0080c83c53db}",
-// formatted from its 16-byte layout.
-const char* CameraInterfaceClassName();
 
 }  // namespace torv

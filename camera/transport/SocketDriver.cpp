@@ -128,7 +128,7 @@ Handle Connect(const std::string& socketPath, const std::string& endpoint) {
 
 std::vector<std::string> ListSocketMembers() {
     std::vector<std::string> members;
-    auto classDirectory = torv::CameraClassDirectory();
+    auto classDirectory = torv::CameraClassDirectory(torv::IfMissing::Fail);
     if (!classDirectory) return members;
     DIR* directory = opendir(classDirectory->c_str());
     if (directory == nullptr) return members;

@@ -100,12 +100,12 @@ TEST(EnlargementTest, FastCodeMatchesThePlainOneOnRandomPictures) {
         DoubleAndInterpolate(interpolated);
         Picture expected = original;
         StretchPicture(expected, 2 * original.width, 2 * original.height);
-        test::InterpolatePlainly(expected);
+        testing::InterpolatePlainly(expected);
         ASSERT_EQ(interpolated, expected) << "round " << round;
 
         Picture filtered = round % 4 < 2 ? original : interpolated;
         expected = filtered;
-        test::FilterNeighboursPlainly(expected);
+        testing::FilterNeighboursPlainly(expected);
         FilterNeighbours(filtered);
         ASSERT_EQ(filtered, expected) << "round " << round;
     }

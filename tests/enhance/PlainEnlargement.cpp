@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace torv::test {
+namespace torv::testing {
 namespace {
 
 int Distance(const uint8_t* a, const uint8_t* b) {
@@ -71,4 +71,4 @@ void FilterNeighboursPlainly(Picture& picture) {
         }
 }
 
-}  // namespace torv::test
+}  // namespace torv::testing

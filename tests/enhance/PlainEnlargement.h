@@ -5,10 +5,10 @@
 
 #include "Picture.h"
 
-namespace torv::test {
+namespace torv::testing {
 
 // The three interpolation passes on a picture already doubled by pixel repetition.
 void InterpolatePlainly(Picture& e);
 void FilterNeighboursPlainly(Picture& picture);
 
-}  // namespace torv::test
+}  // namespace torv::testing

@@ -12,7 +12,7 @@
 namespace torv {
 namespace {
 
-using test::Bytes;
+using testing::Bytes;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
@@ -55,7 +55,7 @@ constexpr std::pair<int, int> Sizes[] = {{1, 1}, {2, 1}, {1, 2}, {3, 5}, {5, 2},
 TEST_F(ImageFileTest, WrittenBmpIsBottomUpWithPaddedRowsAndReadsBack) {
     for (auto [width, height] : Sizes) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        const Picture picture = test::Pattern(width, height);
+        const Picture picture = testing::Pattern(width, height);
         std::string error;
         ASSERT_TRUE(WriteBmp(picture, Path("out.bmp"), &error)) << error;
         const Bytes file = ReadBytes(Path("out.bmp"));
@@ -75,39 +75,40 @@ TEST_F(ImageFileTest, ReadsBmpOfBothDepthsAndRowOrders) {
             for (auto [width, height] : Sizes) {
                 SCOPED_TRACE(std::to_string(bits) + " bits, top-down " + std::to_string(topDown) +
                              ", " + std::to_string(width) + " x " + std::to_string(height));
-                const Picture picture = test::Pattern(width, height);
+                const Picture picture = testing::Pattern(width, height);
                 std::string error;
-                EXPECT_EQ(ReadBytesAsImage(test::BmpFile(picture, bits, topDown), &error), picture)
+                EXPECT_EQ(ReadBytesAsImage(testing::BmpFile(picture, bits, topDown), &error),
+                          picture)
                     << error;
             }
 }
 
 TEST_F(ImageFileTest, ReadsPpmWithComments) {
-    const Picture picture = test::Pattern(5, 3);
+    const Picture picture = testing::Pattern(5, 3);
     std::string error;
-    EXPECT_EQ(ReadBytesAsImage(test::PpmFile(picture), &error), picture) << error;
+    EXPECT_EQ(ReadBytesAsImage(testing::PpmFile(picture), &error), picture) << error;
 }
 
 TEST_F(ImageFileTest, ReadsPngOfEveryColourTypeAsEightBitColour) {
     const struct {
-        test::PngKind kind;
+        testing::PngKind kind;
         Picture picture;
     } cases[] = {
-        {test::PngKind::Rgb, test::Pattern(7, 5)},
-        {test::PngKind::Gray, Grey(test::Pattern(6, 3))},
-        {test::PngKind::RgbAlpha, test::Pattern(3, 4)},
-        {test::PngKind::Palette, FewColours(5, 5)},
-        {test::PngKind::Interlaced, test::Pattern(11, 9)},
+        {testing::PngKind::Rgb, testing::Pattern(7, 5)},
+        {testing::PngKind::Gray, Grey(testing::Pattern(6, 3))},
+        {testing::PngKind::RgbAlpha, testing::Pattern(3, 4)},
+        {testing::PngKind::Palette, FewColours(5, 5)},
+        {testing::PngKind::Interlaced, testing::Pattern(11, 9)},
     };
     for (const auto& [kind, picture] : cases) {
         SCOPED_TRACE(static_cast<int>(kind));
         std::string error;
-        EXPECT_EQ(ReadBytesAsImage(test::PngFile(picture, kind), &error), picture) << error;
+        EXPECT_EQ(ReadBytesAsImage(testing::PngFile(picture, kind), &error), picture) << error;
     }
 }
 
 TEST_F(ImageFileTest, WrittenJpegIsBaselineAndReadsBackClose) {
-    const Picture picture = test::Gradient(33, 17);
+    const Picture picture = testing::Gradient(33, 17);
     std::string error;
     ASSERT_TRUE(WriteJpeg(picture, Path("out.jpg"), 95, &error)) << error;
     const Bytes file = ReadBytes(Path("out.jpg"));
@@ -123,16 +124,16 @@ TEST_F(ImageFileTest, WrittenJpegIsBaselineAndReadsBackClose) {
 
 TEST_F(ImageFileTest, ReadsGreyAndCmykJpegAsColour) {
     const struct {
-        test::JpegKind kind;
+        testing::JpegKind kind;
         Picture picture;
     } cases[] = {
-        {test::JpegKind::Gray, Grey(test::Gradient(16, 8))},
-        {test::JpegKind::Cmyk, test::Gradient(16, 8)},
+        {testing::JpegKind::Gray, Grey(testing::Gradient(16, 8))},
+        {testing::JpegKind::Cmyk, testing::Gradient(16, 8)},
     };
     for (const auto& [kind, picture] : cases) {
         SCOPED_TRACE(static_cast<int>(kind));
         std::string error;
-        std::optional<Picture> read = ReadBytesAsImage(test::JpegFile(picture, kind), &error);
+        std::optional<Picture> read = ReadBytesAsImage(testing::JpegFile(picture, kind), &error);
         ASSERT_TRUE(read) << error;
         ASSERT_EQ(read->width, picture.width);
         EXPECT_LE(LargestDifference(*read, picture), 6);
@@ -152,14 +153,14 @@ Bytes WithField(Bytes file, size_t offset, std::initializer_list<uint8_t> value)
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 TEST_F(ImageFileTest, RefusesDamagedAndHostileFilesNamingThePath) {
-    const Picture small = test::Pattern(8, 8);
-    const Bytes bmp = test::BmpFile(small, 24, false);
-    const Bytes png = test::PngFile(small, test::PngKind::Rgb);
-    const Bytes jpeg = test::JpegFile(test::Gradient(64, 64), test::JpegKind::Colour);
+    const Picture small = testing::Pattern(8, 8);
+    const Bytes bmp = testing::BmpFile(small, 24, false);
+    const Bytes png = testing::PngFile(small, testing::PngKind::Rgb);
+    const Bytes jpeg = testing::JpegFile(testing::Gradient(64, 64), testing::JpegKind::Colour);
     Bytes wideJpeg = jpeg;
-    test::SetJpegWidth(wideJpeg, 40000);
+    testing::SetJpegWidth(wideJpeg, 40000);
     Bytes widePng = png;
-    test::SetPngWidth(widePng, 100000);
+    testing::SetPngWidth(widePng, 100000);
     const struct {
         const char* name;
         Bytes file;
@@ -176,7 +177,7 @@ TEST_F(ImageFileTest, RefusesDamagedAndHostileFilesNamingThePath) {
         {"bmp most negative height", WithField(bmp, 22, {0, 0, 0, 0x80}), "too large"},
         {"bmp pixels before header", WithField(bmp, 10, {20, 0, 0, 0}), "truncated BMP"},
         {"bmp pixels past end", WithField(bmp, 10, {0xff, 0xff, 0xff, 0x7f}), "truncated BMP"},
-        {"ppm cut", Truncated(test::PpmFile(small), 40), "truncated PPM"},
+        {"ppm cut", Truncated(testing::PpmFile(small), 40), "truncated PPM"},
         {"ppm 16 bits", Text("P6 2 2 65535\n"), "maximum value 65535"},
         {"ppm no height", Text("P6 2 # x\n"), "malformed PPM"},
         {"ppm endless number", Text("P6 99999999999 2 255\n"), "malformed PPM"},
@@ -207,7 +208,7 @@ TEST_F(ImageFileTest, RefusesWhatIsNotARegularFile) {
 }
 
 TEST_F(ImageFileTest, WritersRefuseBadRequestsAndLeaveNoFile) {
-    const Picture picture = test::Pattern(4, 4);
+    const Picture picture = testing::Pattern(4, 4);
     std::string error;
     EXPECT_FALSE(WriteBmp(picture, Path("no/such/folder/out.bmp"), &error));
     EXPECT_NE(error.find(Path("no/such/folder/out.bmp").string()), std::string::npos) << error;

@@ -9,7 +9,7 @@
 
 #include "TestPictures.h"
 
-namespace torv::test {
+namespace torv::testing {
 namespace {
 
 void PutLittle(Bytes& bytes, size_t offset, uint32_t value, int size) {
@@ -180,4 +180,4 @@ void SetJpegWidth(Bytes& jpeg, uint16_t width) {
     throw std::runtime_error("no baseline frame header in the JPEG fixture");
 }
 
-}  // namespace torv::test
+}  // namespace torv::testing

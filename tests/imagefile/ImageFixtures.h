@@ -7,7 +7,7 @@
 
 #include "Picture.h"
 
-namespace torv::test {
+namespace torv::testing {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -31,4 +31,4 @@ Bytes JpegFile(const Picture& picture, JpegKind kind);
 // Sets the width in the frame header of a JPEG file.
 void SetJpegWidth(Bytes& jpeg, uint16_t width);
 
-}  // namespace torv::test
+}  // namespace torv::testing

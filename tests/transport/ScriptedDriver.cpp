@@ -48,7 +48,7 @@ uint32_t Word(const uint8_t* in) {
 }  // namespace
 
 ScriptedDriver::ScriptedDriver(Misbehaviour misbehaviour) : misbehaviour_(misbehaviour) {
-    classDirectory_ = torv::CreateCameraClassDirectory().value();
+    classDirectory_ = torv::CameraClassDirectory(torv::IfMissing::Create).value();
 
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
