@@ -9,6 +9,17 @@ namespace torv::cli {
 
 using Arguments = std::span<const std::string_view>;
 
+// The exit codes of every command.
+enum ExitCode {
+    ExitSuccess = 0,
+    ExitFailure = 1,
+    ExitUsage = 2,
+    ExitNoLibrary = 3,
+    ExitNoCamera = 4,
+    ExitWriteFailed = 5,
+    ExitInterrupted = 130,
+};
+
 struct Command {
     std::string_view name;
     std::string_view summary;

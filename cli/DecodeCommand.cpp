@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "Decoder.h"
 #include "Fetch.h"
+#include "OptionParser.h"
 
 namespace torv::cli {
 namespace {
@@ -59,19 +60,15 @@ bool ReadStream(const std::string& path, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 int RunDecode(Arguments arguments) {
-    for (std::string_view argument : arguments)
-        if (argument == "--help" || argument == "-h") {
-            PrintDecodeHelp();
-            return 0;
-        }
-    if (arguments.size() != 2) {
-        std::fprintf(stderr, "Usage: torv decode IN OUT.bmp (see torv decode --help)\n");
-        return 2;
-    }
-    const std::string in(arguments[0]);
-    const std::string out(arguments[1]);
+    std::vector<std::string> files;
+    if (const std::optional<int> exit =
+            OptionParser("decode", PrintDecodeHelp).Parse(arguments, &files))
+        return *exit;
+    if (files.size() != 2) return UsageError("decode", "expected IN and OUT.bmp");
+    const std::string& in = files[0];
+    const std::string& out = files[1];
     std::vector<uint8_t> stream;
-    if (!ReadStream(in, &stream)) return 1;
+    if (!ReadStream(in, &stream)) return ExitFailure;
     std::vector<uint8_t> pixels(vindel::DecodedPictureSize);
     if (vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()), pixels.data()) ==
         0) {
@@ -79,14 +76,14 @@ int RunDecode(Arguments arguments) {
                      "torv decode: %s is not a complete picture (the decoder refused it); "
                      "%s was not written\n",
                      in.c_str(), out.c_str());
-        return 1;
+        return ExitFailure;
     }
     std::string error;
     if (!vindel::WriteDecodedBitmap(out, pixels.data(), &error)) {
         std::fprintf(stderr, "torv decode: %s\n", error.c_str());
-        return 1;
+        return ExitFailure;
     }
-    return 0;
+    return ExitSuccess;
 }
 
 }  // namespace torv::cli

@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "Encoder.h"
 #include "ImageFile.h"
+#include "OptionParser.h"
 
 namespace torv::cli {
 namespace {
@@ -25,42 +26,27 @@ void PrintEncodeHelp() {
         MaxStreamSize);
 }
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "torv encode: %s (see torv encode --help)\n", message.c_str());
-    return 2;
-}
-
 }  // namespace
 
 int RunEncode(Arguments arguments) {
     std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (const std::string_view argument : arguments) {
-        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            files.emplace_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            PrintEncodeHelp();
-            return 0;
-        } else {
-            return UsageError("unknown option '" + std::string(argument) + "'");
-        }
-    }
-    if (files.size() != 2) return UsageError("expected IN and OUT");
+    if (const std::optional<int> exit =
+            OptionParser("encode", PrintEncodeHelp).Parse(arguments, &files))
+        return *exit;
+    if (files.size() != 2) return UsageError("encode", "expected IN and OUT");
 
     std::string error;
     const auto picture = ReadImage(files[0], &error);
     if (!picture) {
         std::fprintf(stderr, "torv encode: %s\n", error.c_str());
-        return 1;
+        return ExitFailure;
     }
     const std::vector<uint8_t> stream = EncodePicture(*picture);
     if (!WriteFileAtomically(files[1], {stream}, &error)) {
         std::fprintf(stderr, "torv encode: %s\n", error.c_str());
-        return 1;
+        return ExitFailure;
     }
-    return 0;
+    return ExitSuccess;
 }
 
 }  // namespace torv::cli

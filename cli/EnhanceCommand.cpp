@@ -1,7 +1,6 @@
 // torv enhance: the save-all workflow's picture improvements applied to a file.
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 #include "Commands.h"
 #include "Enhance.h"
 #include "ImageFile.h"
+#include "OptionParser.h"
 
 namespace torv::cli {
 namespace {
@@ -23,13 +23,13 @@ void PrintEnhanceHelp() {
         "  --tone         automatic tone correction (spreads the brightness levels)\n"
         "  --saturation   saturation boost (more vivid colours)\n"
         "  --sxga         pseudo-SXGA: doubles width and height (640 x 480 to 1280 x 960)\n"
-        "  --quality N    JPEG quality from 1 to 100 (default %d); only for JPEG output\n"
+        "  --quality N    JPEG quality from %d to %d (default %d); only for JPEG output\n"
         "IN may be a BMP (24 or 32 bits), PPM (P6), PNG or JPEG file, recognised by its\n"
         "content. OUT is written as JPEG when its name ends in .jpg or .jpeg, otherwise as\n"
         "a 24-bit BMP; it is replaced whole or not at all. With no option the picture is\n"
         "only converted.\n"
         "Exit status: 0 written, 1 IN unreadable or OUT not written, 2 wrong arguments.\n",
-        DefaultJpegQuality);
+        MinJpegQuality, MaxJpegQuality, DefaultJpegQuality);
 }
 
 struct Request {
@@ -41,19 +41,6 @@ struct Request {
     std::string out;
 };
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "torv enhance: %s (see torv enhance --help)\n", message.c_str());
-    return 2;
-}
-
-std::optional<int> ParseQuality(std::string_view text) {
-    int value = 0;
-    auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (failure != std::errc() || end != text.data() + text.size() || value < 1 || value > 100)
-        return std::nullopt;
-    return value;
-}
-
 bool NamesJpeg(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -64,46 +51,19 @@ bool NamesJpeg(const std::string& path) {
 // Fills *request from the arguments; returns an exit code when the command should stop
 // here (help shown or arguments wrong).
 std::optional<int> Parse(Arguments arguments, Request* request) {
-    std::vector<std::string_view> files;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            files.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            PrintEnhanceHelp();
-            return 0;
-        } else if (argument == "--tone") {
-            request->tone = true;
-        } else if (argument == "--saturation") {
-            request->saturation = true;
-        } else if (argument == "--sxga") {
-            request->sxga = true;
-        } else if (argument == "--quality" || argument.starts_with("--quality=")) {
-            std::string_view value;
-            if (argument != "--quality") {
-                value = argument.substr(std::string_view("--quality=").size());
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                return UsageError("--quality needs a number from 1 to 100");
-            }
-            request->quality = ParseQuality(value);
-            if (!request->quality)
-                return UsageError("JPEG quality must be a whole number from 1 to 100, not '" +
-                                  std::string(value) + "'");
-        } else {
-            return UsageError("unknown option '" + std::string(argument) + "'");
-        }
-    }
-    if (files.size() != 2) return UsageError("needs an input and an output file");
+    OptionParser parser("enhance", PrintEnhanceHelp);
+    parser.Flag("--tone", &request->tone);
+    parser.Flag("--saturation", &request->saturation);
+    parser.Flag("--sxga", &request->sxga);
+    parser.Number("--quality", "the quality", MinJpegQuality, MaxJpegQuality, &request->quality);
+    std::vector<std::string> files;
+    if (const std::optional<int> exit = parser.Parse(arguments, &files)) return exit;
+    if (files.size() != 2) return UsageError("enhance", "needs an input and an output file");
     request->in = files[0];
     request->out = files[1];
     if (request->quality && !NamesJpeg(request->out))
-        return UsageError("--quality applies to JPEG output only, and " + request->out +
-                          " does not end in .jpg or .jpeg");
+        return UsageError("enhance", "--quality applies to JPEG output only, and " + request->out +
+                                         " does not end in .jpg or .jpeg");
     return std::nullopt;
 }
 
@@ -116,7 +76,7 @@ int RunEnhance(Arguments arguments) {
     std::optional<Picture> picture = ReadImage(request.in, &error);
     if (!picture) {
         std::fprintf(stderr, "torv enhance: %s\n", error.c_str());
-        return 1;
+        return ExitFailure;
     }
     if (request.tone) CorrectTone(*picture);
     if (request.saturation) BoostSaturation(*picture, *picture);
@@ -127,9 +87,9 @@ int RunEnhance(Arguments arguments) {
             : WriteBmp(*picture, request.out, &error);
     if (!written) {
         std::fprintf(stderr, "torv enhance: %s\n", error.c_str());
-        return 1;
+        return ExitFailure;
     }
-    return 0;
+    return ExitSuccess;
 }
 
 }  // namespace torv::cli

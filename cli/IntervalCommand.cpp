@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Commands.h"
 #include "ImageFile.h"
 #include "IntervalShooting.h"
 #include "JobTexts.h"
+#include "OptionParser.h"
 #include "SystemServices.h"
 #include "TerminalJob.h"
 
@@ -21,9 +23,9 @@ constexpr char IntervalHelp[] =
     "picture is taken one interval after the start. The run ends on Ctrl-C (after the\n"
     "current shot) or by itself once the camera held 127 pictures before a shot.\n\n"
     "  DIR              target directory (default: the current directory)\n"
-    "  --every SECONDS  interval, 10 to 6800 seconds (default 20)\n"
+    "  --every SECONDS  interval, %d to %d seconds (default %d)\n"
     "  --bmp            save 24-bit BMP files instead of JPEG\n"
-    "  --quality N      JPEG quality, 1 to 100 (default 90)\n"
+    "  --quality N      JPEG quality, 1 to 100 (default %d)\n"
     "  --verbose        show the camera library's diagnostic lines (on stderr)\n\n"
     "Progress goes to stderr, the path of each saved file to stdout.\n"
     "Exit status: 0 the run ended (Ctrl-C or the 127-picture limit), 1 a fetched\n"
@@ -34,7 +36,7 @@ struct IntervalOptions {
     std::string directory;
     bool jpeg = true;
     int quality = DefaultJpegQuality;
-    int seconds = 20;
+    int seconds = DefaultIntervalSeconds;
 };
 
 class TerminalIntervalView : public IntervalView {
@@ -122,12 +124,18 @@ int RunInterval(Arguments arguments) {
     IntervalOptions options;
     bool bmp = false;
     bool verbose = false;
-    const FlagOption flags[] = {{"--verbose", &verbose}, {"--bmp", &bmp}};
-    const NumberOption numbers[] = {
-        {"--quality", "the quality", 1, 100, &options.quality},
-        {"--every", "the interval in seconds", 10, 6800, &options.seconds}};
-    if (const std::optional<int> exit = ParseJobArguments("interval", IntervalHelp, arguments,
-                                                          flags, numbers, &options.directory))
+    OptionParser parser("interval", [] {
+        std::printf(IntervalHelp, MinIntervalSeconds, MaxIntervalSeconds, DefaultIntervalSeconds,
+                    DefaultJpegQuality);
+    });
+    parser.Flag("--verbose", &verbose);
+    parser.Flag("--bmp", &bmp);
+    parser.Number("--quality", "the quality", MinJpegQuality, MaxJpegQuality, &options.quality);
+    parser.Number("--every", "the interval in seconds", MinIntervalSeconds, MaxIntervalSeconds,
+                  &options.seconds);
+    std::vector<std::string> operands;
+    if (const std::optional<int> exit = parser.Parse(arguments, &operands)) return *exit;
+    if (const std::optional<int> exit = TakeDirectory("interval", operands, &options.directory))
         return *exit;
     options.jpeg = !bmp;
 

@@ -1,9 +1,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Commands.h"
 #include "ImageFile.h"
+#include "OptionParser.h"
 #include "SaveAll.h"
 #include "SystemServices.h"
 #include "TerminalJob.h"
@@ -19,7 +21,7 @@ constexpr char SaveAllHelp[] =
     "A picture the camera cannot deliver leaves a gap in the numbering.\n\n"
     "  DIR            base directory (default: the current directory)\n"
     "  --bmp          save 24-bit BMP files instead of JPEG\n"
-    "  --quality N    JPEG quality, 1 to 100 (default 90)\n"
+    "  --quality N    JPEG quality, 1 to 100 (default %d)\n"
     "  --tone         automatic tone correction\n"
     "  --saturation   saturation boost\n"
     "  --sxga         enlarge each picture to 1280 x 960\n"
@@ -93,14 +95,16 @@ int RunSaveAll(Arguments arguments) {
     SaveAllOptions options;
     bool bmp = false;
     bool verbose = false;
-    const FlagOption flags[] = {{"--verbose", &verbose},
-                                {"--bmp", &bmp},
-                                {"--tone", &options.tone},
-                                {"--saturation", &options.saturation},
-                                {"--sxga", &options.sxga}};
-    const NumberOption numbers[] = {{"--quality", "the quality", 1, 100, &options.quality}};
-    if (const std::optional<int> exit = ParseJobArguments("save-all", SaveAllHelp, arguments, flags,
-                                                          numbers, &options.directory))
+    OptionParser parser("save-all", [] { std::printf(SaveAllHelp, DefaultJpegQuality); });
+    parser.Flag("--verbose", &verbose);
+    parser.Flag("--bmp", &bmp);
+    parser.Flag("--tone", &options.tone);
+    parser.Flag("--saturation", &options.saturation);
+    parser.Flag("--sxga", &options.sxga);
+    parser.Number("--quality", "the quality", MinJpegQuality, MaxJpegQuality, &options.quality);
+    std::vector<std::string> operands;
+    if (const std::optional<int> exit = parser.Parse(arguments, &operands)) return *exit;
+    if (const std::optional<int> exit = TakeDirectory("save-all", operands, &options.directory))
         return *exit;
     options.jpeg = !bmp;
 

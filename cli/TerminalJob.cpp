@@ -3,73 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 
 namespace torv {
-
-std::optional<int> ParseBounded(std::string_view text, int low, int high) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
-namespace {
-
-int UsageError(std::string_view command, const std::string& problem) {
-    std::fprintf(stderr, "torv %.*s: %s\nRun 'torv %.*s --help' for usage.\n",
-                 static_cast<int>(command.size()), command.data(), problem.c_str(),
-                 static_cast<int>(command.size()), command.data());
-    return ExitUsage;
-}
-
-}  // namespace
-
-std::optional<int> ParseJobArguments(std::string_view command, const char* help,
-                                     std::span<const std::string_view> arguments,
-                                     std::span<const FlagOption> flags,
-                                     std::span<const NumberOption> numbers,
-                                     std::string* directory) {
-    std::optional<std::string> given;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(help, stdout);
-            return ExitSuccess;
-        }
-        const auto flag = std::find_if(flags.begin(), flags.end(),
-                                       [&](const FlagOption& f) { return f.name == argument; });
-        const auto number = std::find_if(numbers.begin(), numbers.end(),
-                                         [&](const NumberOption& n) { return n.name == argument; });
-        if (flag != flags.end()) {
-            *flag->set = true;
-        } else if (number != numbers.end()) {
-            if (i + 1 == arguments.size())
-                return UsageError(command, std::string(argument) + " needs a value");
-            const std::optional<int> value =
-                ParseBounded(arguments[++i], number->low, number->high);
-            if (!value)
-                return UsageError(command, std::string(number->meaning) +
-                                               " must be a whole number from " +
-                                               std::to_string(number->low) + " to " +
-                                               std::to_string(number->high));
-            *number->value = *value;
-        } else if (argument.starts_with("-") && argument != "-") {
-            return UsageError(command, "unknown option " + std::string(argument));
-        } else if (given) {
-            return UsageError(command, "only one directory may be given");
-        } else {
-            given = std::string(argument);
-        }
-    }
-    *directory = given.value_or(std::filesystem::current_path().string());
-    return std::nullopt;
-}
 
 TerminalStatus::TerminalStatus(std::FILE* results)
     : results_(results), inPlace_(isatty(STDERR_FILENO) == 1) {}

@@ -1,48 +1,11 @@
-// What `torv save-all` and `torv interval` share on a terminal: option values with
-// limits, a status line with a progress bar on stderr, and Ctrl-C as a stop request.
+// What `torv save-all` and `torv interval` share on a terminal: a status line with a
+// progress bar on stderr, and Ctrl-C as a stop request.
 #pragma once
 
 #include <cstdio>
-#include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 
 namespace torv {
-
-// The decimal integer `text` when it lies in [low, high].
-std::optional<int> ParseBounded(std::string_view text, int low, int high);
-
-struct FlagOption {
-    std::string_view name;  // "--bmp"
-    bool* set;
-};
-
-struct NumberOption {
-    std::string_view name;     // "--quality"
-    std::string_view meaning;  // "the quality", for the error message
-    int low, high;
-    int* value;
-};
-
-// Options of a camera command and at most one directory (default: the current one).
-// No value when the command may go on; otherwise the exit code to end with, after
-// printing `help` (for --help) or the usage error.
-std::optional<int> ParseJobArguments(std::string_view command, const char* help,
-                                     std::span<const std::string_view> arguments,
-                                     std::span<const FlagOption> flags,
-                                     std::span<const NumberOption> numbers, std::string* directory);
-
-// Exit codes of the camera commands.
-enum ExitCode {
-    ExitSuccess = 0,
-    ExitFailure = 1,
-    ExitUsage = 2,
-    ExitNoLibrary = 3,
-    ExitNoCamera = 4,
-    ExitWriteFailed = 5,
-    ExitInterrupted = 130,
-};
 
 // A status line on stderr, redrawn in place on a terminal and written as plain
 // lines elsewhere, plus result lines on stdout that never tear the status line.

@@ -38,11 +38,11 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
     if (arguments.empty()) {
         PrintUsage(stderr);
-        return 2;
+        return torv::cli::ExitUsage;
     }
     if (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help") {
         PrintUsage(stdout);
-        return 0;
+        return torv::cli::ExitSuccess;
     }
     for (const Command& command : Commands)
         if (command.name == arguments[0])
@@ -50,5 +50,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "torv: unknown command '%.*s'\n\n", static_cast<int>(arguments[0].size()),
                  arguments[0].data());
     PrintUsage(stderr);
-    return 2;
+    return torv::cli::ExitUsage;
 }

@@ -46,7 +46,9 @@ TSnapDialog::TSnapDialog(torv::JobServices* services)
     BmpCheck = Make<QRadioButton>(this, "BmpCheck", {20, 160, 189, 17}, "Windowsビットマップ");
     Label4 = Make<QLabel>(this, "Label4", {4, 188, 202, 15}, "3.撮影間隔を指定してください");
     IntervalLabel = MakeReadOut(this, "IntervalLabel", {36, 212, 15, 15});
-    IntervalTrackBar = MakeTrackBar(this, "IntervalTrackBar", {132, 212, 257, 17}, 10, 6800, 20);
+    IntervalTrackBar =
+        MakeTrackBar(this, "IntervalTrackBar", {132, 212, 257, 17}, torv::MinIntervalSeconds,
+                     torv::MaxIntervalSeconds, torv::DefaultIntervalSeconds);
     StartButton = Make<QPushButton>(this, "StartButton", {308, 292, 89, 29}, "撮影開始");
     Timer = new QTimer(this);
     Timer->setObjectName("Timer");

@@ -53,6 +53,10 @@ enum class StepOutcome {
 };
 
 inline constexpr int ShotLimit = 127;
+// The interval between shots, in seconds.
+inline constexpr int MinIntervalSeconds = 10;
+inline constexpr int MaxIntervalSeconds = 6800;
+inline constexpr int DefaultIntervalSeconds = 20;
 inline constexpr uint32_t RunningFontColour = 0xC0C0C0;
 inline constexpr uint32_t IdleFontColour = 0x000000;
 

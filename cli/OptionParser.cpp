@@ -1,0 +1,102 @@
+#include "OptionParser.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+
+namespace torv::cli {
+namespace {
+
+std::optional<int> ParseBounded(std::string_view text, int low, int high) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+int UsageError(std::string_view command, const std::string& problem) {
+    std::fprintf(stderr, "torv %.*s: %s\nRun 'torv %.*s --help' for usage.\n",
+                 static_cast<int>(command.size()), command.data(), problem.c_str(),
+                 static_cast<int>(command.size()), command.data());
+    return ExitUsage;
+}
+
+std::optional<int> TakeDirectory(std::string_view command, const std::vector<std::string>& operands,
+                                 std::string* directory) {
+    if (operands.size() > 1) return UsageError(command, "only one directory may be given");
+    *directory = operands.empty() ? std::filesystem::current_path().string() : operands[0];
+    return std::nullopt;
+}
+
+OptionParser::OptionParser(std::string_view command, std::function<void()> printHelp)
+    : command_(command), printHelp_(std::move(printHelp)) {}
+
+void OptionParser::Flag(std::string_view name, bool* set) { flags_.emplace_back(name, set); }
+
+void OptionParser::Number(std::string_view name, std::string_view meaning, int low, int high,
+                          int* value) {
+    numbers_.push_back({name, meaning, low, high, [value](int given) { *value = given; }});
+}
+
+void OptionParser::Number(std::string_view name, std::string_view meaning, int low, int high,
+                          std::optional<int>* value) {
+    numbers_.push_back({name, meaning, low, high, [value](int given) { *value = given; }});
+}
+
+std::optional<int> OptionParser::TakeNumber(const NumberOption& option,
+                                            std::string_view value) const {
+    const std::optional<int> number = ParseBounded(value, option.low, option.high);
+    if (!number)
+        return UsageError(command_, std::string(option.meaning) + " must be a whole number from " +
+                                        std::to_string(option.low) + " to " +
+                                        std::to_string(option.high));
+    option.store(*number);
+    return std::nullopt;
+}
+
+std::optional<int> OptionParser::Parse(Arguments arguments,
+                                       std::vector<std::string>* operands) const {
+    bool optionsEnded = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (optionsEnded || !argument.starts_with("-") || argument == "-") {
+            operands->emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            printHelp_();
+            return ExitSuccess;
+        }
+        const auto flag = std::find_if(flags_.begin(), flags_.end(),
+                                       [&](const auto& f) { return f.first == argument; });
+        if (flag != flags_.end()) {
+            *flag->second = true;
+            continue;
+        }
+        const std::string_view name = argument.substr(0, argument.find('='));
+        const auto number = std::find_if(numbers_.begin(), numbers_.end(),
+                                         [&](const NumberOption& n) { return n.name == name; });
+        if (number == numbers_.end())
+            return UsageError(command_, "unknown option " + std::string(argument));
+        std::string_view value;
+        if (name.size() < argument.size()) {
+            value = argument.substr(name.size() + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return UsageError(command_, std::string(argument) + " needs a value");
+        }
+        if (const std::optional<int> exit = TakeNumber(*number, value)) return exit;
+    }
+    return std::nullopt;
+}
+
+}  // namespace torv::cli
