@@ -1,0 +1,74 @@
+// The enhancements' hot loops, one table of them per vector instruction set. The plain
+// kernels are the definition; every vector kernel must give the same bytes, which the
+// parity tests check for each set the processor runs. Callers use the active table and
+// never see which set filled it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Picture.h"
+#include "SimdSet.h"
+
+namespace torv {
+
+// A pixel in one word: blue | green << 8 | red << 16, top byte zero. Byte-wise sums and
+// distances then need no shuffling, and choosing a pixel is choosing a word.
+using Quad = uint32_t;
+
+// Squared distances between neighbouring pixels of two ring rows, indexed by the ring
+// column of the upper pixel: to its right neighbour, and to the pixel below it, below
+// and to the left, below and to the right.
+struct PairDistances {
+    int32_t* right;
+    int32_t* down;
+    int32_t* downLeft;
+    int32_t* downRight;
+};
+
+// One picture row for the neighbour filter: its ring row (index 0 is the left ring pixel)
+// with the ring rows above and below it, and the pair distances from the row above to
+// this row and from this row to the row below.
+struct FilterRowInput {
+    const Quad* up;
+    const Quad* row;
+    const Quad* down;
+    const PairDistances* above;
+    const PairDistances* here;
+    int width;  // picture pixels; the ring rows hold width + 2
+};
+
+struct EnhanceKernels {
+    // Boosts the saturation of `pixels` blue-green-red pixels; destination may be source.
+    void (*boostSaturation)(const uint8_t* source, uint8_t* destination, size_t pixels);
+    // Fills every distance of `pairs` between ring rows `row` and `below` of ringWidth
+    // quads: right and downRight for columns 0 to ringWidth - 2, down for 0 to
+    // ringWidth - 1, downLeft for 1 to ringWidth - 1.
+    void (*measurePairs)(const Quad* row, const Quad* below, int ringWidth,
+                         const PairDistances& pairs);
+    // Writes the filtered row as width blue-green-red pixels.
+    void (*filterRow)(const FilterRowInput& input, uint8_t* target);
+};
+
+// The table of one set (a set this build and processor run), and the table of
+// ActiveSimdSet(), decided on first use.
+const EnhanceKernels& EnhanceKernelsFor(SimdSet set);
+const EnhanceKernels& ActiveEnhanceKernels();
+
+// The enhancements with a given table, for the parity tests; Enhance.h's functions use
+// the active one.
+void BoostSaturation(Picture& destination, const Picture& source, const EnhanceKernels& kernels);
+void FilterNeighbours(Picture& picture, const EnhanceKernels& kernels);
+void EnlargePseudoSxga(Picture& picture, const EnhanceKernels& kernels);
+
+// Vector kernels hand the pixels that do not fill a whole vector to these.
+namespace plain {
+void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels);
+int32_t Distance(Quad a, Quad b);
+void MeasurePairs(const Quad* row, const Quad* below, int ringWidth, const PairDistances& pairs);
+// Filters pixels from to end of the row (picture columns).
+void FilterPixels(const FilterRowInput& input, int from, int end, uint8_t* target);
+void FilterRow(const FilterRowInput& input, uint8_t* target);
+}  // namespace plain
+
+}  // namespace torv
