@@ -27,13 +27,18 @@ void Smooth(ToneCurve& e) {
 ToneCurve ComputeToneCurve(const Picture& picture) {
     // Counted in integers so that counts stay exact beyond float's 2^24; for any
     // smaller picture this equals counting in the float table itself.
-    uint64_t counts[Levels] = {};
-    for (size_t i = 0; i < picture.bytes.size(); i += 3)
-        ++counts[(picture.bytes[i] + picture.bytes[i + 1] + picture.bytes[i + 2]) / 3];
+    // Pixels take turns between four tables: a run of equal levels, common in photographs,
+    // would otherwise wait on its own last increment at every pixel.
+    constexpr size_t Tables = 4;
+    uint64_t counts[Tables][Levels] = {};
+    const uint8_t* bytes = picture.bytes.data();
+    const size_t pixels = picture.bytes.size() / 3;
+    for (size_t i = 0; i < pixels; ++i, bytes += 3)
+        ++counts[i % Tables][(bytes[0] + bytes[1] + bytes[2]) / 3];
     ToneCurve curve{};
     uint64_t cumulative = 0;
     for (int i = 0; i < Levels; ++i) {
-        cumulative += counts[i];
+        for (const auto& table : counts) cumulative += table[i];
         curve[i] = static_cast<float>(cumulative);
     }
     if (cumulative == 0) return curve;

@@ -1,5 +1,7 @@
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "Avx2Quads.h"
 #include "X86Kernels.h"
 
@@ -38,50 +40,74 @@ void MeasurePairs(const Quad* row, const Quad* below, int ringWidth, const PairD
     }
 }
 
-// The plain kernel's rule, eight pixels at a time. The nearest neighbour is found from the
-// last to the first, each one that is at least as near taking over, so that the first of
-// equally near ones wins.
+// Per ring column from `first`, the blue and red, and the green, sums of the three rows,
+// for the `count` columns rounded up to whole vectors.
+void SumColumns(const FilterRowInput& input, int first, int count, Quad* blueRed, Quad* greenTop) {
+    for (int i = 0; i < count; i += 8) {
+        const __m256i up = Load(input.up + first + i);
+        const __m256i row = Load(input.row + first + i);
+        const __m256i down = Load(input.down + first + i);
+        Store(blueRed + i,
+              _mm256_add_epi16(_mm256_add_epi16(BlueRed(up), BlueRed(row)), BlueRed(down)));
+        Store(greenTop + i,
+              _mm256_add_epi16(_mm256_add_epi16(GreenTop(up), GreenTop(row)), GreenTop(down)));
+    }
+}
+
+// The plain kernel's rule, eight pixels at a time, over stretches of the row whose column
+// sums stay in a small buffer. The nearest neighbour is found from the last to the first,
+// each one that is at least as near taking over, so that the first of equally near ones
+// wins.
 void FilterRow(const FilterRowInput& input, uint8_t* target) {
+    constexpr int Stretch = 256;
+    alignas(32) Quad blueRedSums[Stretch + 8];
+    alignas(32) Quad greenTopSums[Stretch + 8];
     const PairDistances& above = *input.above;
     const PairDistances& here = *input.here;
-    int x = 0;
-    for (; x + 8 <= input.width; x += 8) {
-        const int c = x + 1;
-        const __m256i neighbours[8] = {Load(input.up + c - 1),  Load(input.up + c),
-                                       Load(input.up + c + 1),  Load(input.row + c - 1),
-                                       Load(input.row + c + 1), Load(input.down + c - 1),
-                                       Load(input.down + c),    Load(input.down + c + 1)};
-        const __m256i distances[8] = {Load(above.downRight + c - 1), Load(above.down + c),
-                                      Load(above.downLeft + c + 1),  Load(here.right + c - 1),
-                                      Load(here.right + c),          Load(here.downLeft + c),
-                                      Load(here.down + c),           Load(here.downRight + c)};
-        __m256i nearestDistance = distances[7];
-        __m256i candidate = neighbours[7];
-        __m256i sumBlueRed = BlueRed(neighbours[7]);
-        __m256i sumGreenTop = GreenTop(neighbours[7]);
-        for (int k = 6; k >= 0; --k) {
-            const __m256i farther = _mm256_cmpgt_epi32(distances[k], nearestDistance);
-            nearestDistance = _mm256_min_epi32(nearestDistance, distances[k]);
-            candidate = _mm256_blendv_epi8(neighbours[k], candidate, farther);
-            sumBlueRed = _mm256_add_epi16(sumBlueRed, BlueRed(neighbours[k]));
-            sumGreenTop = _mm256_add_epi16(sumGreenTop, GreenTop(neighbours[k]));
+    const int vectorWidth = input.width / 8 * 8;
+    for (int start = 0; start < vectorWidth; start += Stretch) {
+        const int end = std::min(start + Stretch, vectorWidth);
+        // Ring columns start to end + 1 hold the windows of pixels start to end - 1.
+        SumColumns(input, start, end - start + 2, blueRedSums, greenTopSums);
+        for (int x = start; x < end; x += 8) {
+            const int c = x + 1;  // ring column
+            const int i = x - start;
+            const __m256i neighbours[8] = {Load(input.up + c - 1),  Load(input.up + c),
+                                           Load(input.up + c + 1),  Load(input.row + c - 1),
+                                           Load(input.row + c + 1), Load(input.down + c - 1),
+                                           Load(input.down + c),    Load(input.down + c + 1)};
+            const __m256i distances[8] = {Load(above.downRight + c - 1), Load(above.down + c),
+                                          Load(above.downLeft + c + 1),  Load(here.right + c - 1),
+                                          Load(here.right + c),          Load(here.downLeft + c),
+                                          Load(here.down + c),           Load(here.downRight + c)};
+            __m256i nearestDistance = distances[7];
+            __m256i candidate = neighbours[7];
+            for (int k = 6; k >= 0; --k) {
+                const __m256i farther = _mm256_cmpgt_epi32(distances[k], nearestDistance);
+                nearestDistance = _mm256_min_epi32(nearestDistance, distances[k]);
+                candidate = _mm256_blendv_epi8(neighbours[k], candidate, farther);
+            }
+            // d + (X - C)·(8(X + C) - 2S), each product of 16-bit halves, with S the
+            // window's sum less C.
+            const __m256i centre = Load(input.row + c);
+            const auto term = [i](__m256i chosen, __m256i middle, const Quad* sums) {
+                const __m256i window = _mm256_add_epi16(
+                    _mm256_add_epi16(Load(sums + i), Load(sums + i + 1)), Load(sums + i + 2));
+                const __m256i twiceNeighbours =
+                    _mm256_slli_epi16(_mm256_sub_epi16(window, middle), 1);
+                const __m256i weight = _mm256_sub_epi16(
+                    _mm256_slli_epi16(_mm256_add_epi16(chosen, middle), 3), twiceNeighbours);
+                return _mm256_madd_epi16(_mm256_sub_epi16(chosen, middle), weight);
+            };
+            const __m256i change = _mm256_add_epi32(
+                nearestDistance,
+                _mm256_add_epi32(term(BlueRed(candidate), BlueRed(centre), blueRedSums),
+                                 term(GreenTop(candidate), GreenTop(centre), greenTopSums)));
+            const __m256i better = _mm256_cmpgt_epi32(_mm256_setzero_si256(), change);
+            StoreQuads(_mm256_blendv_epi8(centre, candidate, better), target + 3 * x);
         }
-        // d + (X - C)·(8(X + C) - 2S), each product of 16-bit halves.
-        const __m256i centre = Load(input.row + c);
-        const auto term = [](__m256i chosen, __m256i centreHalves, __m256i sum) {
-            const __m256i weight =
-                _mm256_sub_epi16(_mm256_slli_epi16(_mm256_add_epi16(chosen, centreHalves), 3),
-                                 _mm256_add_epi16(sum, sum));
-            return _mm256_madd_epi16(_mm256_sub_epi16(chosen, centreHalves), weight);
-        };
-        const __m256i change = _mm256_add_epi32(
-            nearestDistance,
-            _mm256_add_epi32(term(BlueRed(candidate), BlueRed(centre), sumBlueRed),
-                             term(GreenTop(candidate), GreenTop(centre), sumGreenTop)));
-        const __m256i better = _mm256_cmpgt_epi32(_mm256_setzero_si256(), change);
-        StoreQuads(_mm256_blendv_epi8(centre, candidate, better), target + 3 * x);
     }
-    plain::FilterPixels(input, x, input.width, target);
+    plain::FilterPixels(input, vectorWidth, input.width, target);
 }
 
 }  // namespace torv::avx2
