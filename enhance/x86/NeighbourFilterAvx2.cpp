@@ -40,6 +40,18 @@ void MeasurePairs(const Quad* row, const Quad* below, int ringWidth, const PairD
     }
 }
 
+// The nearer of two neighbours in each lane, the earlier one on equal distances.
+struct Nearest {
+    __m256i distance;
+    __m256i pixel;
+};
+
+[[gnu::always_inline]] inline Nearest Earlier(const Nearest& earlier, const Nearest& later) {
+    const __m256i laterNearer = _mm256_cmpgt_epi32(earlier.distance, later.distance);
+    return {_mm256_min_epi32(earlier.distance, later.distance),
+            _mm256_blendv_epi8(earlier.pixel, later.pixel, laterNearer)};
+}
+
 // Per ring column from `first`, the blue and red, and the green, sums of the three rows,
 // for the `count` columns rounded up to whole vectors.
 void SumColumns(const FilterRowInput& input, int first, int count, Quad* blueRed, Quad* greenTop) {
@@ -55,9 +67,7 @@ void SumColumns(const FilterRowInput& input, int first, int count, Quad* blueRed
 }
 
 // The plain kernel's rule, eight pixels at a time, over stretches of the row whose column
-// sums stay in a small buffer. The nearest neighbour is found from the last to the first,
-// each one that is at least as near taking over, so that the first of equally near ones
-// wins.
+// sums stay in a small buffer. The nearest neighbour is found by pairs, in a tree.
 void FilterRow(const FilterRowInput& input, uint8_t* target) {
     constexpr int Stretch = 256;
     alignas(32) Quad blueRedSums[Stretch + 8];
@@ -80,13 +90,11 @@ void FilterRow(const FilterRowInput& input, uint8_t* target) {
                                           Load(above.downLeft + c + 1),  Load(here.right + c - 1),
                                           Load(here.right + c),          Load(here.downLeft + c),
                                           Load(here.down + c),           Load(here.downRight + c)};
-            __m256i nearestDistance = distances[7];
-            __m256i candidate = neighbours[7];
-            for (int k = 6; k >= 0; --k) {
-                const __m256i farther = _mm256_cmpgt_epi32(distances[k], nearestDistance);
-                nearestDistance = _mm256_min_epi32(nearestDistance, distances[k]);
-                candidate = _mm256_blendv_epi8(neighbours[k], candidate, farther);
-            }
+            const auto Of = [&](int k) { return Nearest{distances[k], neighbours[k]}; };
+            const Nearest nearest = Earlier(Earlier(Earlier(Of(0), Of(1)), Earlier(Of(2), Of(3))),
+                                            Earlier(Earlier(Of(4), Of(5)), Earlier(Of(6), Of(7))));
+            const __m256i nearestDistance = nearest.distance;
+            const __m256i candidate = nearest.pixel;
             // d + (X - C)·(8(X + C) - 2S), each product of 16-bit halves, with S the
             // window's sum less C.
             const __m256i centre = Load(input.row + c);
