@@ -48,6 +48,14 @@ struct EnhanceKernels {
                          const PairDistances& pairs);
     // Writes the filtered row as width blue-green-red pixels.
     void (*filterRow)(const FilterRowInput& input, uint8_t* target);
+    // count blue-green-red pixels as quads.
+    void (*toQuads)(const uint8_t* bgr, int count, Quad* quads);
+    // Byte i of out is the truncated mean of byte i of the four or eight rows.
+    void (*averageOf4)(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                       int count, uint8_t* out);
+    void (*averageOf8)(const uint8_t* const* rows, int count, uint8_t* out);
+    // target = even[0], odd[0], even[1], odd[1], ... for count pairs.
+    void (*interleave)(const Quad* even, const Quad* odd, int count, Quad* target);
 };
 
 // The table of one set (a set this build and processor run), and the table of
@@ -66,6 +74,11 @@ namespace plain {
 void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels);
 int32_t Distance(Quad a, Quad b);
 void MeasurePairs(const Quad* row, const Quad* below, int ringWidth, const PairDistances& pairs);
+void ToQuads(const uint8_t* bgr, int count, Quad* quads);
+void AverageOf4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int count,
+                uint8_t* out);
+void AverageOf8(const uint8_t* const* rows, int count, uint8_t* out);
+void Interleave(const Quad* even, const Quad* odd, int count, Quad* target);
 // Filters pixels from to end of the row (picture columns).
 void FilterPixels(const FilterRowInput& input, int from, int end, uint8_t* target);
 void FilterRow(const FilterRowInput& input, uint8_t* target);

@@ -5,6 +5,7 @@
 #include "Enhance.h"
 #include "EnhanceKernels.h"
 #include "FilterBand.h"
+#include "RowLoops.h"
 
 namespace torv {
 namespace {
@@ -19,8 +20,9 @@ namespace {
 // byte over quads, whose zero top bytes stay zero.
 class EnlargedRows {
   public:
-    explicit EnlargedRows(const Picture& source)
+    EnlargedRows(const Picture& source, const EnhanceKernels& kernels)
         : source_(source),
+          kernels_(kernels),
           width_(source.width),
           sourceRows_(3 * Size()),
           centres_(3 * Size()),
@@ -30,12 +32,12 @@ class EnlargedRows {
     // Rows 2k and 2k + 1 as 2W quads, for k from 0 up, each once and the even row first.
     void Even(int k, Quad* target) {
         while (prepared_ < k) Prepare(prepared_ + 1);
-        Interleave(Slot(sourceRows_, k), Slot(evens_, k), target);
+        kernels_.interleave(Slot(sourceRows_, k), Slot(evens_, k), width_, target);
     }
 
     void Odd(int k, Quad* target) {
         if (k + 1 == source_.height) {
-            Interleave(Slot(sourceRows_, k), Slot(sourceRows_, k), target);
+            kernels_.interleave(Slot(sourceRows_, k), Slot(sourceRows_, k), width_, target);
             return;
         }
         while (prepared_ < k + 1) Prepare(prepared_ + 1);
@@ -43,15 +45,15 @@ class EnlargedRows {
         const uint8_t* centres = Bytes(centres_, k);
         const uint8_t* next = Bytes(sourceRows_, k + 1);
         const uint8_t* nextEvens = Bytes(evens_, k + 1);
-        uint8_t* odds = reinterpret_cast<uint8_t*>(odds_.data());
+        // From column 1 on: the eight neighbours of each in-between.
+        const uint8_t* neighbours[8] = {evens,       Bytes(sourceRows_, k) + 4,
+                                        evens + 4,   centres,
+                                        centres + 4, nextEvens,
+                                        next + 4,    nextEvens + 4};
         odds_[0] = Slot(sourceRows_, k)[0];
-        const uint8_t* row = Bytes(sourceRows_, k);
-        for (int i = 4; i < 4 * width_; ++i)
-            odds[i] =
-                static_cast<uint8_t>((evens[i - 4] + row[i] + evens[i] + centres[i - 4] +
-                                      centres[i] + nextEvens[i - 4] + next[i] + nextEvens[i]) >>
-                                     3);
-        Interleave(odds_.data(), Slot(centres_, k), target);
+        kernels_.averageOf8(neighbours, 4 * (width_ - 1),
+                            reinterpret_cast<uint8_t*>(odds_.data() + 1));
+        kernels_.interleave(odds_.data(), Slot(centres_, k), width_, target);
     }
 
   private:
@@ -63,16 +65,14 @@ class EnlargedRows {
 
     // P[k + 1], C[k] and Ev[k], given P[k] and C[k - 1].
     void Prepare(int k) {
-        if (k == 0) ToQuads(source_.row(0), width_, Slot(sourceRows_, 0));
+        if (k == 0) kernels_.toQuads(source_.row(0), width_, Slot(sourceRows_, 0));
         const int last = 4 * (width_ - 1);  // bytes that have a right neighbour
         const uint8_t* row = Bytes(sourceRows_, k);
         uint8_t* centres = Bytes(centres_, k);
         if (k + 1 < source_.height) {
-            ToQuads(source_.row(k + 1), width_, Slot(sourceRows_, k + 1));
+            kernels_.toQuads(source_.row(k + 1), width_, Slot(sourceRows_, k + 1));
             const uint8_t* next = Bytes(sourceRows_, k + 1);
-            for (int i = 0; i < last; ++i)
-                centres[i] =
-                    static_cast<uint8_t>((row[i] + row[i + 4] + next[i] + next[i + 4]) >> 2);
+            kernels_.averageOf4(row, row + 4, next, next + 4, last, centres);
             Slot(centres_, k)[width_ - 1] = Slot(sourceRows_, k)[width_ - 1];
         } else {
             std::copy_n(Slot(sourceRows_, k), width_, Slot(centres_, k));
@@ -90,14 +90,8 @@ class EnlargedRows {
         prepared_ = k;
     }
 
-    void Interleave(const Quad* even, const Quad* odd, Quad* target) const {
-        for (int x = 0; x < width_; ++x) {
-            target[2 * x] = even[x];
-            target[2 * x + 1] = odd[x];
-        }
-    }
-
     const Picture& source_;
+    const EnhanceKernels& kernels_;
     int width_;
     std::vector<Quad> sourceRows_, centres_, evens_;  // three rows each, by k % 3
     std::vector<Quad> odds_;
@@ -105,6 +99,23 @@ class EnlargedRows {
 };
 
 }  // namespace
+
+namespace plain {
+
+void AverageOf4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int count,
+                uint8_t* out) {
+    AverageOf4Loop(a, b, c, d, count, out);
+}
+
+void AverageOf8(const uint8_t* const* rows, int count, uint8_t* out) {
+    AverageOf8Loop(rows, count, out);
+}
+
+void Interleave(const Quad* even, const Quad* odd, int count, Quad* target) {
+    InterleaveLoop(even, odd, count, target);
+}
+
+}  // namespace plain
 
 void StretchPicture(Picture& picture, int width, int height) {
     Picture stretched(width > 0 ? width : 0, height > 0 ? height : 0);
@@ -134,7 +145,7 @@ void StretchPicture(Picture& picture, int width, int height) {
 void DoubleAndInterpolate(Picture& picture) {
     Picture enlarged(2 * picture.width, 2 * picture.height);
     if (!picture.bytes.empty()) {
-        EnlargedRows rows(picture);
+        EnlargedRows rows(picture, ActiveEnhanceKernels());
         std::vector<Quad> quads(enlarged.width);
         for (int k = 0; k < picture.height; ++k) {
             rows.Even(k, quads.data());
@@ -151,7 +162,7 @@ void DoubleAndInterpolate(Picture& picture) {
 void EnlargePseudoSxga(Picture& picture, const EnhanceKernels& kernels) {
     Picture enlarged(2 * picture.width, 2 * picture.height);
     if (!picture.bytes.empty()) {
-        EnlargedRows rows(picture);
+        EnlargedRows rows(picture, kernels);
         FilterBand band(enlarged, kernels);
         for (int k = 0; k < picture.height; ++k) {
             rows.Even(k, band.NextRow() + 1);

@@ -9,8 +9,7 @@
 
 namespace torv {
 
-// count blue-green-red pixels as quads, and back.
-void ToQuads(const uint8_t* bgr, int count, Quad* quads);
+// count quads as blue-green-red pixels.
 void FromQuads(const Quad* quads, int count, uint8_t* bgr);
 
 class FilterBand {

@@ -76,11 +76,11 @@ void FilterRow(const FilterRowInput& input, uint8_t* target) {
     FilterPixels(input, 0, input.width, target);
 }
 
-}  // namespace plain
-
 void ToQuads(const uint8_t* bgr, int count, Quad* quads) {
     for (int x = 0; x < count; ++x, bgr += 3) quads[x] = bgr[0] | bgr[1] << 8 | bgr[2] << 16;
 }
+
+}  // namespace plain
 
 void FromQuads(const Quad* quads, int count, uint8_t* bgr) {
     for (int x = 0; x < count; ++x, bgr += 3)
@@ -132,7 +132,7 @@ void FilterNeighbours(Picture& picture, const EnhanceKernels& kernels) {
     if (picture.bytes.empty()) return;
     FilterBand band(picture, kernels);
     for (int y = 0; y < picture.height; ++y) {
-        ToQuads(picture.row(y), picture.width, band.NextRow() + 1);
+        kernels.toQuads(picture.row(y), picture.width, band.NextRow() + 1);
         band.Push();
     }
 }

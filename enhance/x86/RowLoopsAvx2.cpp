@@ -1,0 +1,27 @@
+#include "Avx2Quads.h"
+#include "RowLoops.h"
+#include "X86Kernels.h"
+
+namespace torv::avx2 {
+
+void AverageOf4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int count,
+                uint8_t* out) {
+    AverageOf4Loop(a, b, c, d, count, out);
+}
+
+void AverageOf8(const uint8_t* const* rows, int count, uint8_t* out) {
+    AverageOf8Loop(rows, count, out);
+}
+
+void Interleave(const Quad* even, const Quad* odd, int count, Quad* target) {
+    InterleaveLoop(even, odd, count, target);
+}
+
+void ToQuads(const uint8_t* bgr, int count, Quad* quads) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(quads + x), LoadQuads(bgr + 3 * x));
+    plain::ToQuads(bgr + 3 * x, count - x, quads + x);
+}
+
+}  // namespace torv::avx2
