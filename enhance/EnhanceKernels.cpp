@@ -7,18 +7,18 @@
 namespace torv {
 namespace {
 
-constexpr EnhanceKernels Plain = {plain::BoostSaturation, plain::MeasurePairs, plain::FilterRow,
-                                  plain::ToQuads,         plain::AverageOf4,   plain::AverageOf8,
-                                  plain::Interleave};
+constexpr EnhanceKernels Plain = {plain::ToneLevels,   plain::MapBytes,   plain::BoostSaturation,
+                                  plain::MeasurePairs, plain::FilterRow,  plain::ToQuads,
+                                  plain::AverageOf4,   plain::AverageOf8, plain::Interleave};
 
 #if defined(__x86_64__)
 // The plain row loops already use SSE2, the baseline of every x86-64 build.
-constexpr EnhanceKernels Sse2 = {plain::BoostSaturation, sse2::MeasurePairs, plain::FilterRow,
-                                 plain::ToQuads,         plain::AverageOf4,  plain::AverageOf8,
-                                 plain::Interleave};
-constexpr EnhanceKernels Avx2 = {avx2::BoostSaturation, avx2::MeasurePairs, avx2::FilterRow,
-                                 avx2::ToQuads,         avx2::AverageOf4,   avx2::AverageOf8,
-                                 avx2::Interleave};
+constexpr EnhanceKernels Sse2 = {plain::ToneLevels,  plain::MapBytes,   plain::BoostSaturation,
+                                 sse2::MeasurePairs, plain::FilterRow,  plain::ToQuads,
+                                 plain::AverageOf4,  plain::AverageOf8, plain::Interleave};
+constexpr EnhanceKernels Avx2 = {avx2::ToneLevels,   avx2::MapBytes,   avx2::BoostSaturation,
+                                 avx2::MeasurePairs, avx2::FilterRow,  avx2::ToQuads,
+                                 avx2::AverageOf4,   avx2::AverageOf8, avx2::Interleave};
 #endif
 
 }  // namespace

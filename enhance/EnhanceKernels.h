@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Picture.h"
+#include "Enhance.h"
 #include "SimdSet.h"
 
 namespace torv {
@@ -39,6 +39,10 @@ struct FilterRowInput {
 };
 
 struct EnhanceKernels {
+    // The brightness level (blue + green + red) / 3 of `pixels` blue-green-red pixels.
+    void (*toneLevels)(const uint8_t* bgr, size_t pixels, uint8_t* levels);
+    // Replaces each of count bytes b by map[b].
+    void (*mapBytes)(uint8_t* bytes, size_t count, const uint8_t* map);
     // Boosts the saturation of `pixels` blue-green-red pixels; destination may be source.
     void (*boostSaturation)(const uint8_t* source, uint8_t* destination, size_t pixels);
     // Fills every distance of `pairs` between ring rows `row` and `below` of ringWidth
@@ -65,12 +69,16 @@ const EnhanceKernels& ActiveEnhanceKernels();
 
 // The enhancements with a given table, for the parity tests; Enhance.h's functions use
 // the active one.
+ToneCurve ComputeToneCurve(const Picture& picture, const EnhanceKernels& kernels);
+void CorrectTone(Picture& picture, const EnhanceKernels& kernels);
 void BoostSaturation(Picture& destination, const Picture& source, const EnhanceKernels& kernels);
 void FilterNeighbours(Picture& picture, const EnhanceKernels& kernels);
 void EnlargePseudoSxga(Picture& picture, const EnhanceKernels& kernels);
 
 // Vector kernels hand the pixels that do not fill a whole vector to these.
 namespace plain {
+void ToneLevels(const uint8_t* bgr, size_t pixels, uint8_t* levels);
+void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map);
 void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels);
 int32_t Distance(Quad a, Quad b);
 void MeasurePairs(const Quad* row, const Quad* below, int ringWidth, const PairDistances& pairs);

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
 #include "Enhance.h"
+#include "EnhanceKernels.h"
 
 namespace torv {
 namespace {
@@ -24,17 +26,35 @@ void Smooth(ToneCurve& e) {
 
 }  // namespace
 
-ToneCurve ComputeToneCurve(const Picture& picture) {
+namespace plain {
+
+void ToneLevels(const uint8_t* bgr, size_t pixels, uint8_t* levels) {
+    for (size_t i = 0; i < pixels; ++i, bgr += 3)
+        levels[i] = static_cast<uint8_t>((bgr[0] + bgr[1] + bgr[2]) / 3);
+}
+
+void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map) {
+    for (size_t i = 0; i < count; ++i) bytes[i] = map[bytes[i]];
+}
+
+}  // namespace plain
+
+ToneCurve ComputeToneCurve(const Picture& picture, const EnhanceKernels& kernels) {
     // Counted in integers so that counts stay exact beyond float's 2^24; for any
-    // smaller picture this equals counting in the float table itself.
-    // Pixels take turns between four tables: a run of equal levels, common in photographs,
-    // would otherwise wait on its own last increment at every pixel.
+    // smaller picture this equals counting in the float table itself. Levels are worked
+    // out a stretch at a time, then counted in four tables taking turns: a run of equal
+    // levels, common in photographs, would otherwise wait on its own last increment at
+    // every pixel.
     constexpr size_t Tables = 4;
+    constexpr size_t Stretch = 1024;
     uint64_t counts[Tables][Levels] = {};
-    const uint8_t* bytes = picture.bytes.data();
+    uint8_t levels[Stretch];
     const size_t pixels = picture.bytes.size() / 3;
-    for (size_t i = 0; i < pixels; ++i, bytes += 3)
-        ++counts[i % Tables][(bytes[0] + bytes[1] + bytes[2]) / 3];
+    for (size_t start = 0; start < pixels; start += Stretch) {
+        const size_t count = std::min(Stretch, pixels - start);
+        kernels.toneLevels(picture.bytes.data() + 3 * start, count, levels);
+        for (size_t i = 0; i < count; ++i) ++counts[i % Tables][levels[i]];
+    }
     ToneCurve curve{};
     uint64_t cumulative = 0;
     for (int i = 0; i < Levels; ++i) {
@@ -48,12 +68,18 @@ ToneCurve ComputeToneCurve(const Picture& picture) {
     return curve;
 }
 
-void CorrectTone(Picture& picture) {
+ToneCurve ComputeToneCurve(const Picture& picture) {
+    return ComputeToneCurve(picture, ActiveEnhanceKernels());
+}
+
+void CorrectTone(Picture& picture, const EnhanceKernels& kernels) {
     if (picture.bytes.empty()) return;
-    const ToneCurve curve = ComputeToneCurve(picture);
+    const ToneCurve curve = ComputeToneCurve(picture, kernels);
     uint8_t map[Levels];
     for (int v = 0; v < Levels; ++v) map[v] = static_cast<uint8_t>((v + curve[v]) * 0.5L);
-    for (uint8_t& byte : picture.bytes) byte = map[byte];
+    kernels.mapBytes(picture.bytes.data(), picture.bytes.size(), map);
 }
+
+void CorrectTone(Picture& picture) { CorrectTone(picture, ActiveEnhanceKernels()); }
 
 }  // namespace torv

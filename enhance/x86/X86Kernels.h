@@ -11,6 +11,8 @@ void MeasurePairs(const Quad* row, const Quad* below, int ringWidth, const PairD
 }  // namespace sse2
 
 namespace avx2 {
+void ToneLevels(const uint8_t* bgr, size_t pixels, uint8_t* levels);
+void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map);
 void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels);
 void MeasurePairs(const Quad* row, const Quad* below, int ringWidth, const PairDistances& pairs);
 void FilterRow(const FilterRowInput& input, uint8_t* target);
