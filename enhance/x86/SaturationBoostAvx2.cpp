@@ -16,12 +16,16 @@ __m256i Quotient(__m256i dividend, __m256i divisor) {
         _mm256_div_ps(_mm256_cvtepi32_ps(dividend), _mm256_cvtepi32_ps(divisor)));
 }
 
-// x / 100 for 0 <= x < 43700, and x / 255 for 0 <= x <= 65025.
+// Every value here is below 2^16, and so is every product: 16-bit multiplications of the
+// low halves (the high halves being zero) are exact. x / 100 for 0 <= x < 43700 is
+// (x * 5243) >> 19, and x / 255 for 0 <= x <= 65025 is (x * 32897) >> 23.
+__m256i Product(__m256i a, __m256i b) { return _mm256_mullo_epi16(a, b); }
+
 __m256i DivideBy100(__m256i x) {
-    return _mm256_srli_epi32(_mm256_mullo_epi32(x, Constant(5243)), 19);
+    return _mm256_srli_epi32(_mm256_mulhi_epu16(x, Constant(5243)), 3);
 }
 __m256i DivideBy255(__m256i x) {
-    return _mm256_srli_epi32(_mm256_mullo_epi32(x, Constant(32897)), 23);
+    return _mm256_srli_epi32(_mm256_mulhi_epu16(x, Constant(32897)), 7);
 }
 
 // a where mask is set, else b.
@@ -67,16 +71,15 @@ void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels)
         hue = _mm256_sub_epi32(
             hue, _mm256_and_si256(_mm256_cmpgt_epi32(hue, Constant(383)), Constant(384)));
         const __m256i saturation =
-            Quotient(_mm256_mullo_epi32(chroma, Constant(255)), _mm256_max_epi32(value, one));
+            Quotient(Product(chroma, Constant(255)), _mm256_max_epi32(value, one));
         const __m256i boosted = _mm256_andnot_si256(
-            grey, _mm256_sub_epi32(Constant(255), DivideBy100(_mm256_mullo_epi32(
-                                                      _mm256_sub_epi32(Constant(255), saturation),
-                                                      Constant(95)))));
+            grey, _mm256_sub_epi32(Constant(255),
+                                   DivideBy100(Product(_mm256_sub_epi32(Constant(255), saturation),
+                                                       Constant(95)))));
 
-        const __m256i p =
-            DivideBy255(_mm256_mullo_epi32(_mm256_sub_epi32(Constant(255), boosted), value));
+        const __m256i p = DivideBy255(Product(_mm256_sub_epi32(Constant(255), boosted), value));
         const __m256i t = _mm256_srli_epi32(
-            _mm256_mullo_epi32(_mm256_sub_epi32(value, p), _mm256_and_si256(hue, Constant(63))), 6);
+            Product(_mm256_sub_epi32(value, p), _mm256_and_si256(hue, Constant(63))), 6);
         const __m256i rising = _mm256_add_epi32(p, t);
         const __m256i falling = _mm256_sub_epi32(value, t);
         const __m256i sector = _mm256_srli_epi32(hue, 6);
