@@ -16,26 +16,23 @@ namespace torv {
 // distances then need no shuffling, and choosing a pixel is choosing a word.
 using Quad = uint32_t;
 
-// Squared distances between neighbouring pixels of two ring rows, indexed by the ring
-// column of the upper pixel: to its right neighbour, and to the pixel below it, below
-// and to the left, below and to the right.
-struct PairDistances {
-    int32_t* right;
-    int32_t* down;
+// Squared distances from each pixel of a ring row to the three pixels below it, indexed by
+// the ring column of the upper pixel.
+struct DownDistances {
     int32_t* downLeft;
+    int32_t* down;
     int32_t* downRight;
 };
 
 // One picture row for the neighbour filter: its ring row (index 0 is the left ring pixel)
-// with the ring rows above and below it, and the pair distances from the row above to
-// this row and from this row to the row below.
+// with the ring rows above and below it, and the distances from the row above to it.
 struct FilterRowInput {
     const Quad* up;
     const Quad* row;
     const Quad* down;
-    const PairDistances* above;
-    const PairDistances* here;
-    int width;  // picture pixels; the ring rows hold width + 2
+    const DownDistances* above;
+    const DownDistances* below;  // filled by the filter for ring columns 1 to width
+    int width;                   // picture pixels; the ring rows hold width + 2
 };
 
 struct EnhanceKernels {
@@ -45,12 +42,8 @@ struct EnhanceKernels {
     void (*mapBytes)(uint8_t* bytes, size_t count, const uint8_t* map);
     // Boosts the saturation of `pixels` blue-green-red pixels; destination may be source.
     void (*boostSaturation)(const uint8_t* source, uint8_t* destination, size_t pixels);
-    // Fills every distance of `pairs` between ring rows `row` and `below` of ringWidth
-    // quads: right and downRight for columns 0 to ringWidth - 2, down for 0 to
-    // ringWidth - 1, downLeft for 1 to ringWidth - 1.
-    void (*measurePairs)(const Quad* row, const Quad* below, int ringWidth,
-                         const PairDistances& pairs);
-    // Writes the filtered row as width blue-green-red pixels.
+    // Writes the filtered row as width blue-green-red pixels, and the distances from it to
+    // the row below for the next row.
     void (*filterRow)(const FilterRowInput& input, uint8_t* target);
     // count blue-green-red pixels as quads.
     void (*toQuads)(const uint8_t* bgr, int count, Quad* quads);
@@ -81,7 +74,6 @@ void ToneLevels(const uint8_t* bgr, size_t pixels, uint8_t* levels);
 void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map);
 void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels);
 int32_t Distance(Quad a, Quad b);
-void MeasurePairs(const Quad* row, const Quad* below, int ringWidth, const PairDistances& pairs);
 void ToQuads(const uint8_t* bgr, int count, Quad* quads);
 void AverageOf4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int count,
                 uint8_t* out);

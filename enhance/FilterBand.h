@@ -25,8 +25,6 @@ class FilterBand {
 
   private:
     Quad* Row(int y) { return rows_.data() + stride_ * (y % 3); }
-    // The distances of the ring above picture row 0 to it, or of row y to the one below.
-    void Measure(int y, PairDistances& pairs);
     void Filter(int y);
 
     Picture& target_;
@@ -35,7 +33,7 @@ class FilterBand {
     size_t stride_;  // ring row and distance array length, with room for whole vectors
     std::vector<Quad> rows_;
     std::vector<int32_t> distances_;
-    PairDistances above_, here_;
+    DownDistances above_, below_;  // to the row being filtered, and from it
     int pushed_ = 0;
 };
 

@@ -32,35 +32,34 @@ int32_t Distance(Quad a, Quad b) {
     return sum;
 }
 
-void MeasurePairs(const Quad* row, const Quad* below, int ringWidth, const PairDistances& pairs) {
-    for (int x = 0; x + 1 < ringWidth; ++x) {
-        pairs.right[x] = Distance(row[x], row[x + 1]);
-        pairs.downRight[x] = Distance(row[x], below[x + 1]);
-        pairs.downLeft[x + 1] = Distance(row[x + 1], below[x]);
-    }
-    for (int x = 0; x < ringWidth; ++x) pairs.down[x] = Distance(row[x], below[x]);
-}
-
 // For the nearest neighbour X (the first of equally near ones) of C, with S the sum of
 // C's eight neighbours, d the distance of X to C and |P| the length of a pixel as a
 // vector: D(X) - D(C) = d + 8(|X|² - |C|²) - 2(X - C)·S, where D(P) is the sum of the
 // distances from P to the window with P's own place taken by the other, since every
 // other term of the two sums is shared. X replaces C exactly when that is negative.
 void FilterPixels(const FilterRowInput& input, int from, int end, uint8_t* target) {
-    const PairDistances& above = *input.above;
-    const PairDistances& here = *input.here;
+    const DownDistances& above = *input.above;
+    const DownDistances& below = *input.below;
     for (int x = from; x < end; ++x) {
         const int c = x + 1;  // ring column
         // Upper left, up, upper right, left, right, lower left, down, lower right.
         const Quad neighbours[8] = {input.up[c - 1],  input.up[c],      input.up[c + 1],
                                     input.row[c - 1], input.row[c + 1], input.down[c - 1],
                                     input.down[c],    input.down[c + 1]};
-        const int32_t distances[8] = {
-            above.downRight[c - 1], above.down[c],    above.downLeft[c + 1], here.right[c - 1],
-            here.right[c],          here.downLeft[c], here.down[c],          here.downRight[c]};
+        const Quad centre = input.row[c];
+        below.downLeft[c] = Distance(centre, neighbours[5]);
+        below.down[c] = Distance(centre, neighbours[6]);
+        below.downRight[c] = Distance(centre, neighbours[7]);
+        const int32_t distances[8] = {above.downRight[c - 1],
+                                      above.down[c],
+                                      above.downLeft[c + 1],
+                                      Distance(centre, neighbours[3]),
+                                      Distance(centre, neighbours[4]),
+                                      below.downLeft[c],
+                                      below.down[c],
+                                      below.downRight[c]};
         const int nearest =
             static_cast<int>(std::min_element(distances, distances + 8) - distances);
-        const Quad centre = input.row[c];
         const Quad candidate = neighbours[nearest];
         int change = distances[nearest] + 8 * (SquaredLength(candidate) - SquaredLength(centre));
         for (int channel = 0; channel < 3; ++channel) {
@@ -93,28 +92,25 @@ FilterBand::FilterBand(Picture& target, const EnhanceKernels& kernels)
       ringWidth_(target.width + 2),
       stride_(static_cast<size_t>(ringWidth_) + VectorSlack),
       rows_(3 * stride_),
-      distances_(8 * stride_) {
-    PairDistances* sets[2] = {&above_, &here_};
+      distances_(6 * stride_) {
+    DownDistances* sets[2] = {&above_, &below_};
     for (int set = 0; set < 2; ++set) {
-        int32_t* base = distances_.data() + 4 * stride_ * set;
-        *sets[set] = {base, base + stride_, base + 2 * stride_, base + 3 * stride_};
+        int32_t* base = distances_.data() + 3 * stride_ * set;
+        *sets[set] = {base, base + stride_, base + 2 * stride_};
     }
 }
 
-void FilterBand::Measure(int y, PairDistances& pairs) {
-    kernels_.measurePairs(Row(y), Row(std::min(y + 1, target_.height - 1)), ringWidth_, pairs);
-}
-
 void FilterBand::Filter(int y) {
-    Measure(y, here_);
-    const FilterRowInput input = {Row(std::max(y - 1, 0)),
-                                  Row(y),
-                                  Row(std::min(y + 1, target_.height - 1)),
-                                  &above_,
-                                  &here_,
-                                  target_.width};
+    const Quad* row = Row(y);
+    const Quad* down = Row(std::min(y + 1, target_.height - 1));
+    const FilterRowInput input = {
+        Row(std::max(y - 1, 0)), row, down, &above_, &below_, target_.width};
     kernels_.filterRow(input, target_.row(y));
-    std::swap(above_, here_);
+    // The ring pixels' distances, which the row below reads too.
+    const int last = ringWidth_ - 1;
+    below_.downRight[0] = plain::Distance(row[0], down[1]);
+    below_.downLeft[last] = plain::Distance(row[last], down[last - 1]);
+    std::swap(above_, below_);
 }
 
 void FilterBand::Push() {
@@ -123,7 +119,13 @@ void FilterBand::Push() {
     row[ringWidth_ - 1] = row[ringWidth_ - 2];
     const int y = pushed_++;
     // The ring above row 0 repeats it, so its distances to row 0 are those within row 0.
-    if (y == 0) kernels_.measurePairs(row, row, ringWidth_, above_);
+    if (y == 0) {
+        for (int c = 0; c < ringWidth_; ++c) {
+            above_.down[c] = 0;
+            if (c + 1 < ringWidth_) above_.downRight[c] = plain::Distance(row[c], row[c + 1]);
+            if (c > 0) above_.downLeft[c] = plain::Distance(row[c], row[c - 1]);
+        }
+    }
     if (y > 0) Filter(y - 1);
     if (pushed_ == target_.height) Filter(y);
 }

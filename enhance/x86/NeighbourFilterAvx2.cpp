@@ -25,21 +25,6 @@ __m256i Distance(__m256i a, __m256i b) {
 
 }  // namespace
 
-void MeasurePairs(const Quad* row, const Quad* below, int ringWidth, const PairDistances& pairs) {
-    // Whole vectors to ringWidth: the arrays have room for them, and the values past the
-    // ring are never read.
-    for (int x = 0; x < ringWidth; x += 8) {
-        const __m256i here = Load(row + x);
-        const __m256i right = Load(row + x + 1);
-        const __m256i under = Load(below + x);
-        const __m256i underRight = Load(below + x + 1);
-        Store(pairs.right + x, Distance(here, right));
-        Store(pairs.down + x, Distance(here, under));
-        Store(pairs.downRight + x, Distance(here, underRight));
-        Store(pairs.downLeft + x + 1, Distance(right, under));
-    }
-}
-
 // The nearer of two neighbours in each lane, the earlier one on equal distances.
 struct Nearest {
     __m256i distance;
@@ -72,8 +57,8 @@ void FilterRow(const FilterRowInput& input, uint8_t* target) {
     constexpr int Stretch = 256;
     alignas(32) Quad blueRedSums[Stretch + 8];
     alignas(32) Quad greenTopSums[Stretch + 8];
-    const PairDistances& above = *input.above;
-    const PairDistances& here = *input.here;
+    const DownDistances& above = *input.above;
+    const DownDistances& below = *input.below;
     const int vectorWidth = input.width / 8 * 8;
     for (int start = 0; start < vectorWidth; start += Stretch) {
         const int end = std::min(start + Stretch, vectorWidth);
@@ -86,10 +71,21 @@ void FilterRow(const FilterRowInput& input, uint8_t* target) {
                                            Load(input.up + c + 1),  Load(input.row + c - 1),
                                            Load(input.row + c + 1), Load(input.down + c - 1),
                                            Load(input.down + c),    Load(input.down + c + 1)};
-            const __m256i distances[8] = {Load(above.downRight + c - 1), Load(above.down + c),
-                                          Load(above.downLeft + c + 1),  Load(here.right + c - 1),
-                                          Load(here.right + c),          Load(here.downLeft + c),
-                                          Load(here.down + c),           Load(here.downRight + c)};
+            const __m256i centre = Load(input.row + c);
+            const __m256i downLeft = Distance(centre, neighbours[5]);
+            const __m256i down = Distance(centre, neighbours[6]);
+            const __m256i downRight = Distance(centre, neighbours[7]);
+            Store(below.downLeft + c, downLeft);
+            Store(below.down + c, down);
+            Store(below.downRight + c, downRight);
+            const __m256i distances[8] = {Load(above.downRight + c - 1),
+                                          Load(above.down + c),
+                                          Load(above.downLeft + c + 1),
+                                          Distance(centre, neighbours[3]),
+                                          Distance(centre, neighbours[4]),
+                                          downLeft,
+                                          down,
+                                          downRight};
             const auto Of = [&](int k) { return Nearest{distances[k], neighbours[k]}; };
             const Nearest nearest = Earlier(Earlier(Earlier(Of(0), Of(1)), Earlier(Of(2), Of(3))),
                                             Earlier(Earlier(Of(4), Of(5)), Earlier(Of(6), Of(7))));
@@ -97,7 +93,6 @@ void FilterRow(const FilterRowInput& input, uint8_t* target) {
             const __m256i candidate = nearest.pixel;
             // d + (X - C)·(8(X + C) - 2S), each product of 16-bit halves, with S the
             // window's sum less C.
-            const __m256i centre = Load(input.row + c);
             const auto term = [i](__m256i chosen, __m256i middle, const Quad* sums) {
                 const __m256i window = _mm256_add_epi16(
                     _mm256_add_epi16(Load(sums + i), Load(sums + i + 1)), Load(sums + i + 2));

@@ -6,15 +6,10 @@
 
 namespace torv {
 
-namespace sse2 {
-void MeasurePairs(const Quad* row, const Quad* below, int ringWidth, const PairDistances& pairs);
-}  // namespace sse2
-
 namespace avx2 {
 void ToneLevels(const uint8_t* bgr, size_t pixels, uint8_t* levels);
 void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map);
 void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels);
-void MeasurePairs(const Quad* row, const Quad* below, int ringWidth, const PairDistances& pairs);
 void FilterRow(const FilterRowInput& input, uint8_t* target);
 void ToQuads(const uint8_t* bgr, int count, Quad* quads);
 void AverageOf4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int count,
