@@ -6,6 +6,10 @@
 
 namespace torv {
 
+namespace sse2 {
+void FilterRow(const FilterRowInput& input, uint8_t* target);
+}  // namespace sse2
+
 namespace avx2 {
 void ToneLevels(const uint8_t* bgr, size_t pixels, uint8_t* levels);
 void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map);
