@@ -80,9 +80,7 @@ class EnlargedRows {
         uint8_t* evens = Bytes(evens_, k);
         if (k > 0) {
             const uint8_t* centresAbove = Bytes(centres_, k - 1);
-            for (int i = 0; i < last; ++i)
-                evens[i] =
-                    static_cast<uint8_t>((centresAbove[i] + row[i] + row[i + 4] + centres[i]) >> 2);
+            kernels_.averageOf4(centresAbove, row, row + 4, centres, last, evens);
             Slot(evens_, k)[width_ - 1] = Slot(sourceRows_, k)[width_ - 1];
         } else {
             std::copy_n(Slot(sourceRows_, k), width_, Slot(evens_, k));
