@@ -1,6 +1,7 @@
-// The enlargement's row loops, written once: the plain kernels compile them for the
-// baseline processor, x86/RowLoopsAvx2.cpp once more for AVX2, and the compiler
-// vectorises each for its set. Internal linkage keeps the two builds apart.
+// The enlargement's row loops, written once: they are the plain kernels, and the AVX2
+// kernels (compiled with their own flags) use them for the bytes short of a whole vector,
+// and for the interleave, which the compiler vectorises well itself. Internal linkage
+// keeps the two builds apart.
 #pragma once
 
 #include "EnhanceKernels.h"
