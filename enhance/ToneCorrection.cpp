@@ -53,7 +53,10 @@ ToneCurve ComputeToneCurve(const Picture& picture, const EnhanceKernels& kernels
     for (size_t start = 0; start < pixels; start += Stretch) {
         const size_t count = std::min(Stretch, pixels - start);
         kernels.toneLevels(picture.bytes.data() + 3 * start, count, levels);
-        for (size_t i = 0; i < count; ++i) ++counts[i % Tables][levels[i]];
+        size_t i = 0;
+        for (; i + Tables <= count; i += Tables)
+            for (size_t table = 0; table < Tables; ++table) ++counts[table][levels[i + table]];
+        for (; i < count; ++i) ++counts[0][levels[i]];
     }
     ToneCurve curve{};
     uint64_t cumulative = 0;

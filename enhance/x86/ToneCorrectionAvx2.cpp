@@ -35,26 +35,28 @@ void ToneLevels(const uint8_t* bgr, size_t pixels, uint8_t* levels) {
     plain::ToneLevels(bgr + 3 * i, pixels - i, levels + i);
 }
 
-// Sixteen 16-entry shuffles, one per high nibble, each keeping the bytes of its own.
+// Sixteen 16-entry shuffles by the low nibble, one per high nibble, then a tree of
+// blends by the high nibble's bits from the lowest: each blend picks by a byte's top bit,
+// to which a 16-bit shift brings the bit wanted.
 void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map) {
     __m256i parts[16];
     for (int high = 0; high < 16; ++high)
         parts[high] = _mm256_broadcastsi128_si256(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + 16 * high)));
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
     size_t i = 0;
     for (; i + 32 <= count; i += 32) {
         __m256i* at = reinterpret_cast<__m256i*>(bytes + i);
         const __m256i value = _mm256_loadu_si256(at);
-        const __m256i low = _mm256_and_si256(value, nibble);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(value, 4), nibble);
-        __m256i mapped = _mm256_setzero_si256();
-        for (int h = 0; h < 16; ++h)
-            mapped = _mm256_or_si256(
-                mapped,
-                _mm256_and_si256(_mm256_shuffle_epi8(parts[h], low),
-                                 _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(h)))));
-        _mm256_storeu_si256(at, mapped);
+        const __m256i low = _mm256_and_si256(value, _mm256_set1_epi8(0x0F));
+        __m256i candidates[16];
+        for (int h = 0; h < 16; ++h) candidates[h] = _mm256_shuffle_epi8(parts[h], low);
+        const __m256i bits[4] = {_mm256_slli_epi16(value, 3), _mm256_slli_epi16(value, 2),
+                                 _mm256_slli_epi16(value, 1), value};
+        for (int level = 0, width = 8; level < 4; ++level, width /= 2)
+            for (int h = 0; h < width; ++h)
+                candidates[h] =
+                    _mm256_blendv_epi8(candidates[2 * h], candidates[2 * h + 1], bits[level]);
+        _mm256_storeu_si256(at, candidates[0]);
     }
     plain::MapBytes(bytes + i, count - i, map);
 }

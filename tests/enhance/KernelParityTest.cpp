@@ -1,6 +1,7 @@
 // Every vector kernel set this processor runs against the plain kernels, byte for byte.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -43,6 +44,34 @@ void ExpectSameAsPlain(const Picture& picture, const std::string& what) {
         ASSERT_EQ(boosted, plainBoosted) << name << " " << what << ": saturation";
         ASSERT_EQ(filtered, plainFiltered) << name << " " << what << ": neighbour filter";
         ASSERT_EQ(enlarged, plainEnlarged) << name << " " << what << ": enlargement";
+    }
+}
+
+// Pictures of a random size made of a few random colours in random proportions: spiky
+// histograms with empty levels between, unlike noise, whose levels crowd the middle.
+TEST(KernelParityTest, ToneOnRandomHistograms) {
+    std::mt19937 random(9);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::array<uint8_t, 3>> colours(1 + random() % 40);
+        for (auto& colour : colours)
+            for (uint8_t& byte : colour) byte = static_cast<uint8_t>(random());
+        std::vector<unsigned> weights(colours.size());
+        for (unsigned& weight : weights) weight = 1 + random() % 100;
+        std::discrete_distribution<size_t> pick(weights.begin(), weights.end());
+        Picture picture(1 + random() % 300, 1 + random() % 200);
+        for (size_t i = 0; i < picture.bytes.size(); i += 3) {
+            const auto& colour = colours[pick(random)];
+            std::copy(colour.begin(), colour.end(), picture.bytes.begin() + i);
+        }
+        Picture expected = picture;
+        CorrectTone(expected, Plain());
+        for (const auto& [name, kernels] : VectorSets()) {
+            ASSERT_EQ(ComputeToneCurve(picture, *kernels), ComputeToneCurve(picture, Plain()))
+                << name << ", round " << round;
+            Picture corrected = picture;
+            CorrectTone(corrected, *kernels);
+            ASSERT_EQ(corrected, expected) << name << ", round " << round;
+        }
     }
 }
 
