@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return -1;
     const torv::Picture picture = PictureOf(data, size);
     Compare(picture, [](torv::Picture& p, const torv::EnhanceKernels& kernels) {
+        torv::CorrectTone(p, kernels);
+    });
+    Compare(picture, [](torv::Picture& p, const torv::EnhanceKernels& kernels) {
         torv::BoostSaturation(p, p, kernels);
     });
     Compare(picture, [](torv::Picture& p, const torv::EnhanceKernels& kernels) {
