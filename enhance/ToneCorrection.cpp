@@ -54,8 +54,12 @@ ToneCurve ComputeToneCurve(const Picture& picture, const EnhanceKernels& kernels
         const size_t count = std::min(Stretch, pixels - start);
         kernels.toneLevels(picture.bytes.data() + 3 * start, count, levels);
         size_t i = 0;
-        for (; i + Tables <= count; i += Tables)
-            for (size_t table = 0; table < Tables; ++table) ++counts[table][levels[i + table]];
+        for (; i + Tables <= count; i += Tables) {
+            ++counts[0][levels[i]];
+            ++counts[1][levels[i + 1]];
+            ++counts[2][levels[i + 2]];
+            ++counts[3][levels[i + 3]];
+        }
         for (; i < count; ++i) ++counts[0][levels[i]];
     }
     ToneCurve curve{};
