@@ -68,7 +68,8 @@ void BoostSaturation(Picture& destination, const Picture& source, const EnhanceK
 void FilterNeighbours(Picture& picture, const EnhanceKernels& kernels);
 void EnlargePseudoSxga(Picture& picture, const EnhanceKernels& kernels);
 
-// Vector kernels hand the pixels that do not fill a whole vector to these.
+// The plain kernels: the definition, and where vector kernels hand the pixels short of a
+// whole vector.
 namespace plain {
 void ToneLevels(const uint8_t* bgr, size_t pixels, uint8_t* levels);
 void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map);
