@@ -1,16 +1,24 @@
 // The three picture improvements on a 640 x 480 photograph, one by one and chained as
 // save-all applies them, beside compressing the 1280 x 960 result to JPEG at quality 90,
-// the step that save-all takes for every picture anyway.
+// the step that save-all takes for every picture anyway. The two figures to compare:
+// EnhanceChainOnPhoto and TurboJpegQuality90OnChainResult. The context names the kernel
+// set (TORV_SIMD lowers it).
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
 #include "Enhance.h"
 #include "ImageFile.h"
+#include "SimdSet.h"
 
 namespace torv {
 namespace {
 
 constexpr int JpegQuality = 90;
+
+[[maybe_unused]] const bool kernelSetNamed = [] {
+    benchmark::AddCustomContext("enhance kernels", std::string(SimdSetName(ActiveSimdSet())));
+    return true;
+}();
 
 // A photograph scaled to the camera's size; empty when the photo is missing.
 const Picture& Photo() {
@@ -78,7 +86,7 @@ void FilterNeighboursOnEnlargedPhoto(benchmark::State& state) {
     OnCopies(state, interpolated, [](Picture& p) { FilterNeighbours(p); });
 }
 
-void AllThreeOnPhoto(benchmark::State& state) {
+void EnhanceChainOnPhoto(benchmark::State& state) {
     if (!HavePhoto(state)) return;
     OnCopies(state, Photo(), [](Picture& p) {
         CorrectTone(p);
@@ -87,7 +95,7 @@ void AllThreeOnPhoto(benchmark::State& state) {
     });
 }
 
-void TurboJpegOnEnlargedPhoto(benchmark::State& state) {
+void TurboJpegQuality90OnChainResult(benchmark::State& state) {
     if (!HavePhoto(state)) return;
     const Picture& picture = Enhanced();
     tjhandle compressor = tjInitCompress();
@@ -118,8 +126,8 @@ BENCHMARK(CorrectToneOnPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BoostSaturationOnPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(EnlargePseudoSxgaOnPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterNeighboursOnEnlargedPhoto)->Unit(benchmark::kMillisecond);
-BENCHMARK(AllThreeOnPhoto)->Unit(benchmark::kMillisecond);
-BENCHMARK(TurboJpegOnEnlargedPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(EnhanceChainOnPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(TurboJpegQuality90OnChainResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeJpegOnEnlargedPhoto)->Unit(benchmark::kMillisecond);
 
 }  // namespace

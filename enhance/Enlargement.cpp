@@ -1,48 +1,119 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "Enhance.h"
+#include "EnhanceKernels.h"
+#include "FilterBand.h"
+#include "RowLoops.h"
 
 namespace torv {
 namespace {
 
-// Sets E(y, x) for every second row from firstY and every second column from firstX,
-// short of the last row and column, to sum(up, row, down, i) / divisor per byte i, where
-// up, row and down are rows y - 1, y and y + 1.
-template <typename Sum>
-void Pass(Picture& e, int firstY, int firstX, int divisor, Sum sum) {
-    const int width = e.width;
-    for (int y = firstY; y < e.height - 1; y += 2) {
-        const uint8_t* up = e.row(y - 1);
-        uint8_t* row = e.row(y);
-        const uint8_t* down = e.row(y + 1);
-        for (int x = firstX; x < width - 1; x += 2)
-            for (int i = 3 * x; i < 3 * x + 3; ++i)
-                row[i] = static_cast<uint8_t>(sum(up, row, down, i) / divisor);
-    }
-}
+// The three passes, row by row from the source rows P[k] (W pixels each), with C[k] the
+// pixels between source rows k and k + 1 in odd columns and Ev[k], O[k] the in-betweens
+// of the enlarged rows 2k and 2k + 1:
+//   row 2k     = P[k][0], Ev[k][0], P[k][1], Ev[k][1], ...
+//   row 2k + 1 = O[k][0], C[k][0],  O[k][1], C[k][1],  ...
+// where a pass does not reach (the last row and column, row 0's and column 0's
+// in-betweens) the array holds the repeated pixel of P[k]. Each average is taken byte by
+// byte over quads, whose zero top bytes stay zero.
+class EnlargedRows {
+  public:
+    EnlargedRows(const Picture& source, const EnhanceKernels& kernels)
+        : source_(source),
+          kernels_(kernels),
+          width_(source.width),
+          sourceRows_(3 * Size()),
+          centres_(3 * Size()),
+          evens_(3 * Size()),
+          odds_(Size()) {}
 
-// Each pass reads only pixels that the pass does not write, so its order is free.
-void Interpolate(Picture& e) {
-    using Row = const uint8_t*;
-    constexpr int Left = -3;
-    constexpr int Right = 3;
-    // Centres, from the four diagonal neighbours.
-    Pass(e, 1, 1, 4, [](Row up, Row, Row down, int i) {
-        return up[i + Left] + up[i + Right] + down[i + Left] + down[i + Right];
-    });
-    // In-betweens of even rows, from the four direct neighbours.
-    Pass(e, 2, 1, 4, [](Row up, Row row, Row down, int i) {
-        return up[i] + row[i + Left] + row[i + Right] + down[i];
-    });
-    // In-betweens of odd rows, from all eight neighbours.
-    Pass(e, 1, 2, 8, [](Row up, Row row, Row down, int i) {
-        return up[i + Left] + up[i] + up[i + Right] + row[i + Left] + row[i + Right] +
-               down[i + Left] + down[i] + down[i + Right];
-    });
-}
+    // Rows 2k and 2k + 1 as 2W quads, for k from 0 up, each once and the even row first.
+    void Even(int k, Quad* target) {
+        while (prepared_ < k) Prepare(prepared_ + 1);
+        kernels_.interleave(Slot(sourceRows_, k), Slot(evens_, k), width_, target);
+    }
+
+    void Odd(int k, Quad* target) {
+        if (k + 1 == source_.height) {
+            kernels_.interleave(Slot(sourceRows_, k), Slot(sourceRows_, k), width_, target);
+            return;
+        }
+        while (prepared_ < k + 1) Prepare(prepared_ + 1);
+        const uint8_t* evens = Bytes(evens_, k);
+        const uint8_t* centres = Bytes(centres_, k);
+        const uint8_t* next = Bytes(sourceRows_, k + 1);
+        const uint8_t* nextEvens = Bytes(evens_, k + 1);
+        // From column 1 on: the eight neighbours of each in-between.
+        const uint8_t* neighbours[8] = {evens,       Bytes(sourceRows_, k) + 4,
+                                        evens + 4,   centres,
+                                        centres + 4, nextEvens,
+                                        next + 4,    nextEvens + 4};
+        odds_[0] = Slot(sourceRows_, k)[0];
+        kernels_.averageOf8(neighbours, 4 * (width_ - 1),
+                            reinterpret_cast<uint8_t*>(odds_.data() + 1));
+        kernels_.interleave(odds_.data(), Slot(centres_, k), width_, target);
+    }
+
+  private:
+    size_t Size() const { return static_cast<size_t>(width_); }
+    Quad* Slot(std::vector<Quad>& ring, int k) { return ring.data() + Size() * (k % 3); }
+    uint8_t* Bytes(std::vector<Quad>& ring, int k) {
+        return reinterpret_cast<uint8_t*>(Slot(ring, k));
+    }
+
+    // P[k + 1], C[k] and Ev[k], given P[k] and C[k - 1].
+    void Prepare(int k) {
+        if (k == 0) kernels_.toQuads(source_.row(0), width_, Slot(sourceRows_, 0));
+        const int last = 4 * (width_ - 1);  // bytes that have a right neighbour
+        const uint8_t* row = Bytes(sourceRows_, k);
+        uint8_t* centres = Bytes(centres_, k);
+        if (k + 1 < source_.height) {
+            kernels_.toQuads(source_.row(k + 1), width_, Slot(sourceRows_, k + 1));
+            const uint8_t* next = Bytes(sourceRows_, k + 1);
+            kernels_.averageOf4(row, row + 4, next, next + 4, last, centres);
+            Slot(centres_, k)[width_ - 1] = Slot(sourceRows_, k)[width_ - 1];
+        } else {
+            std::copy_n(Slot(sourceRows_, k), width_, Slot(centres_, k));
+        }
+        uint8_t* evens = Bytes(evens_, k);
+        if (k > 0) {
+            const uint8_t* centresAbove = Bytes(centres_, k - 1);
+            kernels_.averageOf4(centresAbove, row, row + 4, centres, last, evens);
+            Slot(evens_, k)[width_ - 1] = Slot(sourceRows_, k)[width_ - 1];
+        } else {
+            std::copy_n(Slot(sourceRows_, k), width_, Slot(evens_, k));
+        }
+        prepared_ = k;
+    }
+
+    const Picture& source_;
+    const EnhanceKernels& kernels_;
+    int width_;
+    std::vector<Quad> sourceRows_, centres_, evens_;  // three rows each, by k % 3
+    std::vector<Quad> odds_;
+    int prepared_ = -1;
+};
 
 }  // namespace
+
+namespace plain {
+
+void AverageOf4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int count,
+                uint8_t* out) {
+    AverageOf4Loop(a, b, c, d, count, out);
+}
+
+void AverageOf8(const uint8_t* const* rows, int count, uint8_t* out) {
+    AverageOf8Loop(rows, count, out);
+}
+
+void Interleave(const Quad* even, const Quad* odd, int count, Quad* target) {
+    InterleaveLoop(even, odd, count, target);
+}
+
+}  // namespace plain
 
 void StretchPicture(Picture& picture, int width, int height) {
     Picture stretched(width > 0 ? width : 0, height > 0 ? height : 0);
@@ -70,13 +141,37 @@ void StretchPicture(Picture& picture, int width, int height) {
 }
 
 void DoubleAndInterpolate(Picture& picture) {
-    StretchPicture(picture, 2 * picture.width, 2 * picture.height);
-    Interpolate(picture);
+    Picture enlarged(2 * picture.width, 2 * picture.height);
+    if (!picture.bytes.empty()) {
+        EnlargedRows rows(picture, ActiveEnhanceKernels());
+        std::vector<Quad> quads(enlarged.width);
+        for (int k = 0; k < picture.height; ++k) {
+            rows.Even(k, quads.data());
+            FromQuads(quads.data(), enlarged.width, enlarged.row(2 * k));
+            rows.Odd(k, quads.data());
+            FromQuads(quads.data(), enlarged.width, enlarged.row(2 * k + 1));
+        }
+    }
+    picture = std::move(enlarged);
 }
 
-void EnlargePseudoSxga(Picture& picture) {
-    DoubleAndInterpolate(picture);
-    FilterNeighbours(picture);
+// The enlarged rows go straight to the filter, so the unfiltered enlargement never
+// exists as a whole.
+void EnlargePseudoSxga(Picture& picture, const EnhanceKernels& kernels) {
+    Picture enlarged(2 * picture.width, 2 * picture.height);
+    if (!picture.bytes.empty()) {
+        EnlargedRows rows(picture, kernels);
+        FilterBand band(enlarged, kernels);
+        for (int k = 0; k < picture.height; ++k) {
+            rows.Even(k, band.NextRow() + 1);
+            band.Push();
+            rows.Odd(k, band.NextRow() + 1);
+            band.Push();
+        }
+    }
+    picture = std::move(enlarged);
 }
+
+void EnlargePseudoSxga(Picture& picture) { EnlargePseudoSxga(picture, ActiveEnhanceKernels()); }
 
 }  // namespace torv

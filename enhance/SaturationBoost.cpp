@@ -1,4 +1,5 @@
 #include "Enhance.h"
+#include "EnhanceKernels.h"
 
 namespace torv {
 namespace {
@@ -73,16 +74,27 @@ int BoostedSaturation(int saturation) {
     return 255 - (255 - saturation) * (200 - BoostPercent) / 100;
 }
 
-void BoostSaturation(Picture& destination, const Picture& source) {
+namespace plain {
+
+void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels) {
+    for (size_t i = 0; i < 3 * pixels; i += 3) {
+        Hsv hsv = ToHsv(source[i + 2], source[i + 1], source[i]);
+        hsv.saturation = BoostedSaturation(hsv.saturation);
+        StoreBgr(hsv, destination + i);
+    }
+}
+
+}  // namespace plain
+
+void BoostSaturation(Picture& destination, const Picture& source, const EnhanceKernels& kernels) {
     if (destination.width != source.width || destination.height != source.height ||
         destination.bytes.size() != source.bytes.size())
         destination = Picture(source.width, source.height);
-    for (size_t i = 0; i < source.bytes.size(); i += 3) {
-        const uint8_t* bgr = &source.bytes[i];
-        Hsv hsv = ToHsv(bgr[2], bgr[1], bgr[0]);
-        hsv.saturation = BoostedSaturation(hsv.saturation);
-        StoreBgr(hsv, &destination.bytes[i]);
-    }
+    kernels.boostSaturation(source.bytes.data(), destination.bytes.data(), source.bytes.size() / 3);
+}
+
+void BoostSaturation(Picture& destination, const Picture& source) {
+    BoostSaturation(destination, source, ActiveEnhanceKernels());
 }
 
 }  // namespace torv

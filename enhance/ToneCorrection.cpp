@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
 #include "Enhance.h"
+#include "EnhanceKernels.h"
 
 namespace torv {
 namespace {
@@ -24,16 +26,46 @@ void Smooth(ToneCurve& e) {
 
 }  // namespace
 
-ToneCurve ComputeToneCurve(const Picture& picture) {
+namespace plain {
+
+void ToneLevels(const uint8_t* bgr, size_t pixels, uint8_t* levels) {
+    for (size_t i = 0; i < pixels; ++i, bgr += 3)
+        levels[i] = static_cast<uint8_t>((bgr[0] + bgr[1] + bgr[2]) / 3);
+}
+
+void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map) {
+    for (size_t i = 0; i < count; ++i) bytes[i] = map[bytes[i]];
+}
+
+}  // namespace plain
+
+ToneCurve ComputeToneCurve(const Picture& picture, const EnhanceKernels& kernels) {
     // Counted in integers so that counts stay exact beyond float's 2^24; for any
-    // smaller picture this equals counting in the float table itself.
-    uint64_t counts[Levels] = {};
-    for (size_t i = 0; i < picture.bytes.size(); i += 3)
-        ++counts[(picture.bytes[i] + picture.bytes[i + 1] + picture.bytes[i + 2]) / 3];
+    // smaller picture this equals counting in the float table itself. Levels are worked
+    // out a stretch at a time, then counted in four tables taking turns: a run of equal
+    // levels, common in photographs, would otherwise wait on its own last increment at
+    // every pixel.
+    constexpr size_t Tables = 4;
+    constexpr size_t Stretch = 1024;
+    uint64_t counts[Tables][Levels] = {};
+    uint8_t levels[Stretch];
+    const size_t pixels = picture.bytes.size() / 3;
+    for (size_t start = 0; start < pixels; start += Stretch) {
+        const size_t count = std::min(Stretch, pixels - start);
+        kernels.toneLevels(picture.bytes.data() + 3 * start, count, levels);
+        size_t i = 0;
+        for (; i + Tables <= count; i += Tables) {
+            ++counts[0][levels[i]];
+            ++counts[1][levels[i + 1]];
+            ++counts[2][levels[i + 2]];
+            ++counts[3][levels[i + 3]];
+        }
+        for (; i < count; ++i) ++counts[0][levels[i]];
+    }
     ToneCurve curve{};
     uint64_t cumulative = 0;
     for (int i = 0; i < Levels; ++i) {
-        cumulative += counts[i];
+        for (const auto& table : counts) cumulative += table[i];
         curve[i] = static_cast<float>(cumulative);
     }
     if (cumulative == 0) return curve;
@@ -43,12 +75,18 @@ ToneCurve ComputeToneCurve(const Picture& picture) {
     return curve;
 }
 
-void CorrectTone(Picture& picture) {
+ToneCurve ComputeToneCurve(const Picture& picture) {
+    return ComputeToneCurve(picture, ActiveEnhanceKernels());
+}
+
+void CorrectTone(Picture& picture, const EnhanceKernels& kernels) {
     if (picture.bytes.empty()) return;
-    const ToneCurve curve = ComputeToneCurve(picture);
+    const ToneCurve curve = ComputeToneCurve(picture, kernels);
     uint8_t map[Levels];
     for (int v = 0; v < Levels; ++v) map[v] = static_cast<uint8_t>((v + curve[v]) * 0.5L);
-    for (uint8_t& byte : picture.bytes) byte = map[byte];
+    kernels.mapBytes(picture.bytes.data(), picture.bytes.size(), map);
 }
+
+void CorrectTone(Picture& picture) { CorrectTone(picture, ActiveEnhanceKernels()); }
 
 }  // namespace torv

@@ -3,12 +3,14 @@
 # corpus and fuzzes for SECONDS. NAME is one of:
 #   decoder    the camera picture decoder (inputs up to one received picture)
 #   imagefile  the picture file reader (BMP, PPM, PNG, JPEG)
+#   enhance    the vector enhancement kernels against the plain ones (any difference
+#              is a crash)
 # Inputs that crash land in <build>/NAME-crashes/; the grown corpus stays in
 # <build>/NAME-corpus/. Each input's work is bounded, so only a starved machine makes
 # a timeout.
 set -eu
 usage() {
-    echo "Usage: $0 decoder|imagefile SECONDS" >&2
+    echo "Usage: $0 decoder|imagefile|enhance SECONDS" >&2
     exit 2
 }
 [ $# -eq 2 ] && [ "$2" -gt 0 ] 2>/dev/null || usage
@@ -17,6 +19,7 @@ seconds=$2
 case $name in
     decoder) fuzzer=DecodePictureFuzzer max_len=307200 ;;
     imagefile) fuzzer=ReadImageFuzzer max_len=65536 ;;
+    enhance) fuzzer=EnhanceFuzzer max_len=16384 ;;
     *) usage ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)

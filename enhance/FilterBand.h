@@ -1,0 +1,40 @@
+// The neighbour filter over a picture that arrives one row at a time: it keeps three
+// rows, ringed, and the distances between them, so the rows it reads stay in cache and a
+// producer can hand over rows it has just made.
+#pragma once
+
+#include <vector>
+
+#include "EnhanceKernels.h"
+
+namespace torv {
+
+// count quads as blue-green-red pixels.
+void FromQuads(const Quad* quads, int count, uint8_t* bgr);
+
+class FilterBand {
+  public:
+    // Filters into target, which has the size of the picture that will arrive.
+    FilterBand(Picture& target, const EnhanceKernels& kernels);
+
+    // Where the next picture row goes: its width quads from index 1 on.
+    Quad* NextRow() { return Row(pushed_); }
+
+    // Takes the row written at NextRow() and writes every target row it completes.
+    void Push();
+
+  private:
+    Quad* Row(int y) { return rows_.data() + stride_ * (y % 3); }
+    void Filter(int y);
+
+    Picture& target_;
+    const EnhanceKernels& kernels_;
+    int ringWidth_;
+    size_t stride_;  // ring row and distance array length, with room for whole vectors
+    std::vector<Quad> rows_;
+    std::vector<int32_t> distances_;
+    DownDistances above_, below_;  // to the row being filtered, and from it
+    int pushed_ = 0;
+};
+
+}  // namespace torv

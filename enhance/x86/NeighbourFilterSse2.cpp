@@ -1,0 +1,55 @@
+#include <emmintrin.h>
+
+#include "FilterBand.h"
+#include "VectorFilterRow.h"
+#include "X86Kernels.h"
+
+namespace torv::sse2 {
+namespace {
+
+// SSE2 has neither a 32-bit minimum nor a blend: both are masks and logic here.
+struct Sse2 {
+    using Vector = __m128i;
+    static constexpr int Lanes = 4;
+    static Vector Load(const void* at) { return _mm_loadu_si128(static_cast<const Vector*>(at)); }
+    static void Store(void* at, Vector v) { _mm_storeu_si128(static_cast<Vector*>(at), v); }
+    static void StoreQuads(Vector quads, uint8_t* bgr) {
+        alignas(16) Quad lanes[Lanes];
+        _mm_store_si128(reinterpret_cast<Vector*>(lanes), quads);
+        FromQuads(lanes, Lanes, bgr);
+    }
+    static Vector Splat(int32_t value) { return _mm_set1_epi32(value); }
+    static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
+    static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
+    template <int N>
+    static Vector ShiftRight32(Vector v) {
+        return _mm_srli_epi32(v, N);
+    }
+    template <int N>
+    static Vector ShiftRight16(Vector v) {
+        return _mm_srli_epi16(v, N);
+    }
+    template <int N>
+    static Vector ShiftLeft16(Vector v) {
+        return _mm_slli_epi16(v, N);
+    }
+    static Vector SaturatingSubtract8(Vector a, Vector b) { return _mm_subs_epu8(a, b); }
+    static Vector Add16(Vector a, Vector b) { return _mm_add_epi16(a, b); }
+    static Vector Subtract16(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
+    static Vector Add32(Vector a, Vector b) { return _mm_add_epi32(a, b); }
+    static Vector MultiplyAdd16(Vector a, Vector b) { return _mm_madd_epi16(a, b); }
+    static Vector Greater32(Vector a, Vector b) { return _mm_cmpgt_epi32(a, b); }
+    // ifSet where mask lanes are all ones, else ifClear.
+    static Vector Choose(Vector mask, Vector ifSet, Vector ifClear) {
+        return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+    }
+    static Vector Min32(Vector a, Vector b) { return Choose(Greater32(a, b), b, a); }
+};
+
+}  // namespace
+
+void FilterRow(const FilterRowInput& input, uint8_t* target) {
+    VectorFilterRow<Sse2>(input, target);
+}
+
+}  // namespace torv::sse2
