@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Fetch.h"
+#include "FileLock.h"
 #include "Transport.h"
 
 namespace {
@@ -9,19 +10,28 @@ namespace {
 constexpr int32_t FirstFetchCode = 11;
 constexpr int32_t LastFetchCode = 137;
 
+// Runs one camera command while holding the camera lock, so that its requests never
+// mix with another caller's; without the lock the camera counts as absent.
+template <typename Command>
+int32_t WithCameraLock(int32_t failure, Command command) {
+    std::optional<torv::RuntimeLock> lock = torv::RuntimeLock::Acquire(torv::CameraLockName);
+    return lock ? command() : failure;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t USB_DLL(int32_t code) {
     switch (code) {
         case 0:
-            return vindel::IsCameraPresent() ? 1 : 0;
+            return WithCameraLock(0, [] { return vindel::IsCameraPresent() ? 1 : 0; });
         case 1:
-            return vindel::GetPictureCount();
+            return WithCameraLock(-1, [] { return vindel::GetPictureCount(); });
         case 2:
-            return vindel::TakePicture() ? 1 : 0;
+            return WithCameraLock(0, [] { return vindel::TakePicture() ? 1 : 0; });
         default:
             if (code >= FirstFetchCode && code <= LastFetchCode)
-                return vindel::FetchPicture(code - FirstFetchCode) ? 1 : 0;
+                return WithCameraLock(
+                    0, [code] { return vindel::FetchPicture(code - FirstFetchCode) ? 1 : 0; });
             return 0;
     }
 }
