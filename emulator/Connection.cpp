@@ -12,6 +12,8 @@ constexpr uint32_t MaxNameLength = 255;
 constexpr uint32_t MaxControlLength = 4096;
 constexpr uint32_t StatusOpened = 0;
 constexpr uint32_t StatusUnknownEndpoint = 2;
+// The longest message a client may send: a control request with the largest input.
+constexpr size_t LongestRequest = 12 + MaxControlLength;
 
 uint32_t LittleEndian32(const uint8_t* at) {
     return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
@@ -25,11 +27,11 @@ void Append32(std::vector<uint8_t>& out, uint32_t value) {
 
 void Connection::Receive(std::span<const uint8_t> bytes) {
     input_.insert(input_.end(), bytes.begin(), bytes.end());
-    Process();
 }
 
-void Connection::Process() {
-    if (!Pending().empty()) return;
+bool Connection::Process() {
+    if (!Pending().empty()) return false;
+    State before = state_;
     switch (state_) {
         case State::Opening:
             HandleOpen();
@@ -44,6 +46,7 @@ void Connection::Process() {
         case State::Broken:
             break;
     }
+    return !Pending().empty() || state_ != before;
 }
 
 std::span<const uint8_t> Connection::Pending() const {
@@ -55,10 +58,11 @@ void Connection::Sent(size_t count) {
     if (sent_ < output_.size()) return;
     output_.clear();
     sent_ = 0;
-    Process();
 }
 
-bool Connection::WantsInput() const { return Pending().empty() && !Finished(); }
+bool Connection::WantsInput() const {
+    return Pending().empty() && input_.size() < LongestRequest && !Finished();
+}
 
 bool Connection::Finished() const {
     return state_ == State::Broken || (state_ == State::Refused && Pending().empty());
@@ -101,7 +105,7 @@ void Connection::HandleControl() {
     std::vector<uint8_t> buffer(std::max(inputLength, outputLength), 0);
     std::copy_n(input_.begin() + 12, inputLength, buffer.begin());
     input_.erase(input_.begin(), input_.begin() + 12 + inputLength);
-    ControlResult result = camera_->Control(code, buffer, inputLength, outputLength);
+    ControlResult result = camera_->Control(client_, code, buffer, inputLength, outputLength);
     Append32(output_, result.succeeded ? 1 : 0);
     Append32(output_, result.bytesReturned);
     output_.insert(output_.end(), buffer.begin(), buffer.begin() + outputLength);
@@ -115,7 +119,7 @@ void Connection::HandleRead() {
         return;
     }
     input_.erase(input_.begin(), input_.begin() + 4);
-    std::vector<uint8_t> delivered = camera_->Read(length);
+    std::vector<uint8_t> delivered = camera_->Read(client_, length);
     Append32(output_, static_cast<uint32_t>(delivered.size()));
     output_.insert(output_.end(), delivered.begin(), delivered.end());
 }
