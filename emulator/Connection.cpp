@@ -69,6 +69,7 @@ bool Connection::Finished() const {
 }
 
 void Connection::HandleOpen() {
+    if (input_.empty()) return;
     // A wrong magic is known before the rest arrives; no point waiting for it.
     size_t prefix = std::min(input_.size(), Magic.size());
     if (std::memcmp(input_.data(), Magic.data(), prefix) != 0) {

@@ -55,5 +55,14 @@ TEST(Connection, SurvivesRandomInputDeliveredInRandomPieces) {
     }
 }
 
+TEST(Connection, ATurnWithoutInputAnswersNothing) {
+    const torv::testing::TemporaryDirectory folder("torv-connection");
+    Camera camera(PictureStore(folder.path()), CameraSettings{}, nullptr, nullptr);
+    Connection connection(camera, 1);
+    EXPECT_FALSE(connection.Process());
+    EXPECT_TRUE(connection.Pending().empty());
+    EXPECT_TRUE(connection.WantsInput());
+}
+
 }  // namespace
 }  // namespace torv::emulator
