@@ -83,6 +83,9 @@ void RemoveStaleTemporaries(const std::filesystem::path& path) {
     while (dirent* entry = readdir(listing)) {
         if (!IsTemporaryName(entry->d_name, prefix)) continue;
         const std::filesystem::path candidate = directory / entry->d_name;
+        // Only regular files are opened: opening a device can have effects of its own.
+        struct stat named {};
+        if (lstat(candidate.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
         int fd = open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat info {};
