@@ -3,12 +3,15 @@
 # corpus and fuzzes for SECONDS. NAME is one of:
 #   decoder    the camera picture decoder (inputs up to one received picture)
 #   imagefile  the picture file reader (BMP, PPM, PNG, JPEG)
+#   driver     the library's handling of driver replies (a fake driver on real sockets)
+#   emulator   the emulator's parsing of client requests
 # Inputs that crash land in <build>/NAME-crashes/; the grown corpus stays in
-# <build>/NAME-corpus/. Each input's work is bounded, so only a starved machine makes
+# <build>/NAME-corpus/. The inputs of fuzz/regressions/NAME/ (earlier findings, kept
+# once fixed) run first every time. Each input's work is bounded, so only a starved machine makes
 # a timeout.
 set -eu
 usage() {
-    echo "Usage: $0 decoder|imagefile SECONDS" >&2
+    echo "Usage: $0 decoder|imagefile|driver|emulator SECONDS" >&2
     exit 2
 }
 [ $# -eq 2 ] && [ "$2" -gt 0 ] 2>/dev/null || usage
@@ -17,6 +20,8 @@ seconds=$2
 case $name in
     decoder) fuzzer=DecodePictureFuzzer max_len=307200 ;;
     imagefile) fuzzer=ReadImageFuzzer max_len=65536 ;;
+    driver) fuzzer=DriverReplyFuzzer max_len=65536 ;;
+    emulator) fuzzer=EmulatorRequestFuzzer max_len=16384 ;;
     *) usage ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,5 +35,7 @@ corpus=$build/$name-corpus
 crashes=$build/$name-crashes
 mkdir -p "$corpus" "$crashes"
 "$build/bin/make_${name}_seeds" "$corpus"
+regressions=$root/fuzz/regressions/$name
+[ -d "$regressions" ] || regressions=
 exec "$build/bin/$fuzzer" -max_total_time="$seconds" -max_len="$max_len" \
-    -timeout=120 -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus"
+    -timeout=120 -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" $regressions
