@@ -11,6 +11,9 @@ namespace {
 
 constexpr uint32_t RequestBlockSize = 6;
 constexpr uint32_t CountSize = 2;
+// Transfers kept for clients that have not read them yet; beyond this many the oldest
+// is dropped, so clients that never read cannot make the camera hold without bound.
+constexpr size_t MaxQueuedTransfers = 16;
 
 std::string Hex(uint32_t code) {
     char text[16];
@@ -23,8 +26,8 @@ std::string Hex(uint32_t code) {
 Camera::Camera(PictureStore store, CameraSettings settings, SceneSource scenes, std::FILE* log)
     : store_(std::move(store)), settings_(settings), scenes_(std::move(scenes)), log_(log) {}
 
-ControlResult Camera::Control(uint32_t code, std::span<uint8_t> buffer, uint32_t inputLength,
-                              uint32_t outputLength) {
+ControlResult Camera::Control(ClientId client, uint32_t code, std::span<uint8_t> buffer,
+                              uint32_t inputLength, uint32_t outputLength) {
     bool count = code == vindel::IoctlPictureCount;
     bool known = count || code == vindel::IoctlPictureInfo ||
                  code == vindel::IoctlPictureTransfer || code == vindel::IoctlTakePicture;
@@ -48,7 +51,7 @@ ControlResult Camera::Control(uint32_t code, std::span<uint8_t> buffer, uint32_t
     uint8_t status = vindel::StatusBusy;
     if (!StillBusy(code)) {
         if (code == vindel::IoctlPictureInfo) status = PictureInfo(buffer[0], buffer);
-        if (code == vindel::IoctlPictureTransfer) status = PictureTransfer(buffer[0]);
+        if (code == vindel::IoctlPictureTransfer) status = PictureTransfer(client, buffer[0]);
         if (code == vindel::IoctlTakePicture) status = TakePicture(buffer[0]);
     }
     buffer[0] = status;
@@ -56,9 +59,12 @@ ControlResult Camera::Control(uint32_t code, std::span<uint8_t> buffer, uint32_t
     return {true, RequestBlockSize};
 }
 
-std::vector<uint8_t> Camera::Read(uint32_t length) {
-    std::vector<uint8_t> delivered = std::move(queued_);
-    queued_.clear();
+std::vector<uint8_t> Camera::Read(ClientId client, uint32_t length) {
+    std::vector<uint8_t> delivered;
+    if (auto transfer = queued_.find(client); transfer != queued_.end()) {
+        delivered = std::move(transfer->second.bytes);
+        queued_.erase(transfer);
+    }
     if (delivered.size() > length) delivered.resize(length);
     Log("read " + std::to_string(length) + " delivered " + std::to_string(delivered.size()));
     return delivered;
@@ -87,7 +93,7 @@ uint8_t Camera::PictureInfo(uint8_t index, std::span<uint8_t> buffer) {
     return vindel::StatusDone;
 }
 
-uint8_t Camera::PictureTransfer(uint8_t index) {
+uint8_t Camera::PictureTransfer(ClientId client, uint8_t index) {
     if (settings_.refuse) return *settings_.refuse;
     std::vector<StoredPicture> pictures = store_.List();
     if (index >= pictures.size()) return vindel::StatusNoPicture;
@@ -95,7 +101,11 @@ uint8_t Camera::PictureTransfer(uint8_t index) {
         std::min(vindel::MaxReadLength, settings_.shortRead.value_or(vindel::MaxReadLength));
     std::optional<std::vector<uint8_t>> bytes = ReadFilePrefix(pictures[index].path, limit);
     if (!bytes) return vindel::StatusNoPicture;
-    queued_ = std::move(*bytes);
+    if (!queued_.contains(client) && queued_.size() >= MaxQueuedTransfers)
+        queued_.erase(std::min_element(queued_.begin(), queued_.end(), [](auto& a, auto& b) {
+            return a.second.started < b.second.started;
+        }));
+    queued_[client] = {++transfersStarted_, std::move(*bytes)};
     return vindel::StatusDone;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,11 @@ struct CameraSettings {
     unsigned capacity = 127;            // take-picture refuses from this many pictures on
 };
 
+// Whose transfer a request concerns: the process at the other end of the connection.
+// A client's control device and data pipe are two connections, so the transfer one
+// client starts is kept for that client's pipe reads alone.
+using ClientId = int64_t;
+
 struct ControlResult {
     bool succeeded = false;
     uint32_t bytesReturned = 0;
@@ -43,16 +49,16 @@ class Camera {
     // One control request. buffer holds the request's input followed by zeros up to
     // the output length (it is as long as the longer of the two); the reply is written
     // over it in place.
-    ControlResult Control(uint32_t code, std::span<uint8_t> buffer, uint32_t inputLength,
-                          uint32_t outputLength);
+    ControlResult Control(ClientId client, uint32_t code, std::span<uint8_t> buffer,
+                          uint32_t inputLength, uint32_t outputLength);
 
-    // One read of the data pipe: the queued transfer, at most length bytes of it,
-    // after which nothing is queued.
-    std::vector<uint8_t> Read(uint32_t length);
+    // One read of the data pipe: the client's queued transfer, at most length bytes of
+    // it, after which nothing is queued for that client.
+    std::vector<uint8_t> Read(ClientId client, uint32_t length);
 
   private:
     uint8_t PictureInfo(uint8_t index, std::span<uint8_t> buffer);
-    uint8_t PictureTransfer(uint8_t index);
+    uint8_t PictureTransfer(ClientId client, uint8_t index);
     uint8_t TakePicture(uint8_t argument);
     bool StillBusy(uint32_t code);
     void Log(const std::string& line);
@@ -61,7 +67,12 @@ class Camera {
     CameraSettings settings_;
     SceneSource scenes_;
     std::FILE* log_;
-    std::vector<uint8_t> queued_;
+    struct Transfer {
+        uint64_t started;  // order of the transfer requests, for dropping the oldest
+        std::vector<uint8_t> bytes;
+    };
+    std::map<ClientId, Transfer> queued_;
+    uint64_t transfersStarted_ = 0;
     unsigned busyInfo_ = 0, busyTransfer_ = 0, busyTake_ = 0;
 };
 

@@ -11,6 +11,9 @@ namespace {
 
 using vindel::GetLittleEndian32;
 
+// The longest message a client may send: a control request with the largest input.
+constexpr size_t LongestRequest = vindel::ControlHeaderSize + vindel::MaxControlLength;
+
 void Append32(std::vector<uint8_t>& out, uint32_t value) {
     out.resize(out.size() + 4);
     vindel::PutLittleEndian32(&out[out.size() - 4], value);
@@ -20,11 +23,11 @@ void Append32(std::vector<uint8_t>& out, uint32_t value) {
 
 void Connection::Receive(std::span<const uint8_t> bytes) {
     input_.insert(input_.end(), bytes.begin(), bytes.end());
-    Process();
 }
 
-void Connection::Process() {
-    if (!Pending().empty()) return;
+bool Connection::Process() {
+    if (!Pending().empty()) return false;
+    State before = state_;
     switch (state_) {
         case State::Opening:
             HandleOpen();
@@ -39,6 +42,7 @@ void Connection::Process() {
         case State::Broken:
             break;
     }
+    return !Pending().empty() || state_ != before;
 }
 
 std::span<const uint8_t> Connection::Pending() const {
@@ -50,16 +54,18 @@ void Connection::Sent(size_t count) {
     if (sent_ < output_.size()) return;
     output_.clear();
     sent_ = 0;
-    Process();
 }
 
-bool Connection::WantsInput() const { return Pending().empty() && !Finished(); }
+bool Connection::WantsInput() const {
+    return Pending().empty() && input_.size() < LongestRequest && !Finished();
+}
 
 bool Connection::Finished() const {
     return state_ == State::Broken || (state_ == State::Refused && Pending().empty());
 }
 
 void Connection::HandleOpen() {
+    if (input_.empty()) return;
     // A wrong magic is known before the rest arrives; no point waiting for it.
     size_t prefix = std::min(input_.size(), sizeof vindel::OpenMagic);
     if (std::memcmp(input_.data(), vindel::OpenMagic, prefix) != 0) {
@@ -98,7 +104,7 @@ void Connection::HandleControl() {
     std::vector<uint8_t> buffer(std::max(inputLength, outputLength), 0);
     std::copy_n(input_.begin() + vindel::ControlHeaderSize, inputLength, buffer.begin());
     input_.erase(input_.begin(), input_.begin() + vindel::ControlHeaderSize + inputLength);
-    ControlResult result = camera_->Control(code, buffer, inputLength, outputLength);
+    ControlResult result = camera_->Control(client_, code, buffer, inputLength, outputLength);
     Append32(output_, result.succeeded ? 1 : 0);
     Append32(output_, result.bytesReturned);
     output_.insert(output_.end(), buffer.begin(), buffer.begin() + outputLength);
@@ -112,7 +118,7 @@ void Connection::HandleRead() {
         return;
     }
     input_.erase(input_.begin(), input_.begin() + 4);
-    std::vector<uint8_t> delivered = camera_->Read(length);
+    std::vector<uint8_t> delivered = camera_->Read(client_, length);
     Append32(output_, static_cast<uint32_t>(delivered.size()));
     output_.insert(output_.end(), delivered.begin(), delivered.end());
 }

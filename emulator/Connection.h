@@ -14,22 +14,23 @@ namespace torv::emulator {
 
 class Connection {
   public:
-    explicit Connection(Camera& camera) : camera_(&camera) {}
+    Connection(Camera& camera, ClientId client) : camera_(&camera), client_(client) {}
 
-    // Takes bytes received from the client.
+    // Takes bytes received from the client; they are answered by Process.
     void Receive(std::span<const uint8_t> bytes);
 
-    // Answers the next complete request when no reply is waiting to be sent, so a
-    // client that does not read its replies cannot make the server hold more than one.
-    void Process();
+    // Answers the first complete request when no reply is waiting to be sent, so a
+    // client that does not read its replies cannot make the server hold more than one,
+    // and the server can serve each client one request per turn. True when a request
+    // was answered (or broke the protocol).
+    bool Process();
 
     // Reply bytes waiting to be sent; Sent drops the first count of them.
     std::span<const uint8_t> Pending() const;
     void Sent(size_t count);
 
-    // More input is wanted only while no reply waits, that is while no complete
-    // request is buffered: the input then never grows beyond one request and one
-    // receive.
+    // More input is wanted while no reply waits and less than the longest request is
+    // buffered: the input then never grows beyond one request and one receive.
     bool WantsInput() const;
     // The connection is to be closed: at once after a malformed message, or once its
     // last reply has been sent after a refused open.
@@ -45,6 +46,7 @@ class Connection {
     void HandleRead();
 
     Camera* camera_;
+    ClientId client_;
     State state_ = State::Opening;
     std::vector<uint8_t> input_;
     std::vector<uint8_t> output_;

@@ -54,6 +54,12 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
          Number(0, 1u << 20, [](CameraSettings& c, unsigned long n) { c.capacity = n; })},
         {"--busy", Number(0, 1u << 30, [](CameraSettings& c, unsigned long n) { c.busy = n; })},
         {"--refuse", Number(2, 255, [](CameraSettings& c, unsigned long n) { c.refuse = n; })},
+        {"--idle-timeout",
+         [](EmulatorOptions& emulator, const std::string& text) {
+             std::optional<unsigned long> seconds = ParseNumber(text, 1, 86400);
+             if (seconds) emulator.idleTimeout = std::chrono::seconds(*seconds);
+             return seconds.has_value();
+         }},
         {"--short-read", Number(0, vindel::MaxReadLength,
                                 [](CameraSettings& c, unsigned long n) { c.shortRead = n; })},
     };
@@ -151,6 +157,10 @@ Behaviour for tests and demonstrations:
                      request
   --fail-requests    every control request fails (succeeded 0)
   --short-read BYTES the data pipe delivers at most BYTES bytes of a transfer
+  --idle-timeout SECONDS
+                     close a connection that neither sends nor takes a byte for this
+                     long (default 60); beyond 256 connections a new one takes the
+                     place of the longest idle one
   --log FILE         append one line per request to FILE: the code, its argument and
                      the answer (status, count, or failed); pipe reads as
                      "read LENGTH delivered COUNT"
@@ -163,7 +173,9 @@ data pipe "PIPE00", 2 when there is no such picture; 0x22001C (argument 1) statu
 once a new picture is stored, 2 when the memory is full, 3 when no picture can be
 made; any other code fails. A read of the data pipe delivers the queued picture, at
 most the length asked for (and at most 16 MiB), and empties the queue: later reads
-deliver nothing until the next transfer.
+deliver nothing until the next transfer. Each client process has its own queue: a
+transfer is delivered only to the pipe of the process that asked for it. Clients are
+served one request each in turn, so none can hold up the others.
 )";
 }
 

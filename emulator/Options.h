@@ -1,6 +1,7 @@
 // The command line of torv-camera.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ struct EmulatorOptions {
     std::vector<std::filesystem::path> imports;
     std::optional<std::filesystem::path> log;
     CameraSettings camera;
+    std::chrono::milliseconds idleTimeout{60000};
     bool help = false;
     bool version = false;
 };

@@ -1,6 +1,8 @@
 // The driver's serving loop: one thread, poll(), non-blocking sockets, any number of
-// clients answered one request at a time.
+// clients answered one request per client per turn.
 #pragma once
+
+#include <chrono>
 
 #include "Camera.h"
 #include "Registry.h"
@@ -9,7 +11,9 @@ namespace torv::emulator {
 
 // Serves the published socket until SIGINT or SIGTERM arrives (both must be blocked
 // by the caller and are taken through stopSignals, a signalfd). False, with the
-// reason on stderr, when the loop itself fails.
-bool Serve(const PublishedSocket& socket, int stopSignals, Camera& camera);
+// reason on stderr, when the loop itself fails. A connection that neither sends nor
+// takes a byte for idleTimeout is closed.
+bool Serve(const PublishedSocket& socket, int stopSignals, Camera& camera,
+           std::chrono::milliseconds idleTimeout);
 
 }  // namespace torv::emulator

@@ -92,7 +92,7 @@ int Run(const EmulatorOptions& options) {
                                   log);
     std::printf("torv-camera: serving %s\n", socket->path.c_str());
     std::fflush(stdout);
-    bool served = torv::emulator::Serve(*socket, stopSignals, camera);
+    bool served = torv::emulator::Serve(*socket, stopSignals, camera, options.idleTimeout);
     torv::emulator::WithdrawSocket(*socket);
     if (log != nullptr) std::fclose(log);
     return served ? 0 : 1;

@@ -5,12 +5,15 @@
 #   imagefile  the picture file reader (BMP, PPM, PNG, JPEG)
 #   enhance    the vector enhancement kernels against the plain ones (any difference
 #              is a crash)
+#   driver     the library's handling of driver replies (a fake driver on real sockets)
+#   emulator   the emulator's parsing of client requests
 # Inputs that crash land in <build>/NAME-crashes/; the grown corpus stays in
-# <build>/NAME-corpus/. Each input's work is bounded, so only a starved machine makes
-# a timeout.
+# <build>/NAME-corpus/. The inputs of fuzz/regressions/NAME/ (earlier findings, kept
+# once fixed) run first every time. Each input's work is bounded, so only a starved
+# machine makes a timeout.
 set -eu
 usage() {
-    echo "Usage: $0 decoder|imagefile|enhance SECONDS" >&2
+    echo "Usage: $0 decoder|imagefile|enhance|driver|emulator SECONDS" >&2
     exit 2
 }
 [ $# -eq 2 ] && [ "$2" -gt 0 ] 2>/dev/null || usage
@@ -20,6 +23,8 @@ case $name in
     decoder) fuzzer=DecodePictureFuzzer max_len=307200 ;;
     imagefile) fuzzer=ReadImageFuzzer max_len=65536 ;;
     enhance) fuzzer=EnhanceFuzzer max_len=16384 ;;
+    driver) fuzzer=DriverReplyFuzzer max_len=65536 ;;
+    emulator) fuzzer=EmulatorRequestFuzzer max_len=16384 ;;
     *) usage ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,5 +38,7 @@ corpus=$build/$name-corpus
 crashes=$build/$name-crashes
 mkdir -p "$corpus" "$crashes"
 "$build/bin/make_${name}_seeds" "$corpus"
+regressions=$root/fuzz/regressions/$name
+[ -d "$regressions" ] || regressions=
 exec "$build/bin/$fuzzer" -max_total_time="$seconds" -max_len="$max_len" \
-    -timeout=120 -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus"
+    -timeout=120 -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" $regressions

@@ -28,14 +28,21 @@ bool UsualMasks(Bytes file) {
            Little(file, masks + 4, 4) == 0x0000ff00 && Little(file, masks + 8, 4) == 0x000000ff;
 }
 
-}  // namespace
+// Where the pixels of a BMP lie, from its headers alone.
+struct BmpLayout {
+    uint32_t pixelOffset;
+    long long width, height;
+    bool topDown;
+    size_t pixelBytes;
+    size_t rowSize;
+    size_t pixelDataSize;  // the last row need not carry its fill bytes
+};
 
-std::optional<Picture> DecodeBmp(Bytes file, std::string* why) {
+std::optional<BmpLayout> ReadLayout(Bytes file, std::string* why) {
     if (file.size() < FileHeaderSize + InfoHeaderSize) {
         *why = "truncated BMP header";
         return std::nullopt;
     }
-    const uint32_t pixelOffset = Little(file, 10, 4);
     const uint32_t infoSize = Little(file, 14, 4);
     const long long width = static_cast<int32_t>(Little(file, 18, 4));
     const long long signedHeight = static_cast<int32_t>(Little(file, 22, 4));
@@ -58,13 +65,35 @@ std::optional<Picture> DecodeBmp(Bytes file, std::string* why) {
     const bool topDown = signedHeight < 0;
     const long long height = topDown ? -signedHeight : signedHeight;
     if (!AcceptableSize(width, height, why)) return std::nullopt;
-
+    const uint32_t pixelOffset = Little(file, 10, 4);
+    if (pixelOffset < FileHeaderSize + infoSize) {
+        *why = "truncated BMP pixel data";
+        return std::nullopt;
+    }
     const size_t pixelBytes = bitsPerPixel / 8;
     const size_t rowSize = (width * pixelBytes + 3) / 4 * 4;
-    // The last row need not carry its fill bytes.
-    const size_t needed = rowSize * (height - 1) + width * pixelBytes;
-    if (pixelOffset < FileHeaderSize + infoSize || pixelOffset > file.size() ||
-        file.size() - pixelOffset < needed) {
+    return BmpLayout{pixelOffset,
+                     width,
+                     height,
+                     topDown,
+                     pixelBytes,
+                     rowSize,
+                     rowSize * (height - 1) + width * pixelBytes};
+}
+
+}  // namespace
+
+std::optional<uint64_t> BmpBytesNeeded(Bytes head, std::string* why) {
+    std::optional<BmpLayout> layout = ReadLayout(head, why);
+    if (!layout) return std::nullopt;
+    return uint64_t{layout->pixelOffset} + layout->pixelDataSize;
+}
+
+std::optional<Picture> DecodeBmp(Bytes file, std::string* why) {
+    std::optional<BmpLayout> layout = ReadLayout(file, why);
+    if (!layout) return std::nullopt;
+    const auto [pixelOffset, width, height, topDown, pixelBytes, rowSize, needed] = *layout;
+    if (pixelOffset > file.size() || file.size() - pixelOffset < needed) {
         *why = "truncated BMP pixel data";
         return std::nullopt;
     }

@@ -18,6 +18,16 @@ bool AcceptableSize(long long width, long long height, std::string* why);
 // The same for a picture to be written, whose bytes must also match its size.
 bool WritablePicture(const Picture& picture, std::string* why);
 
+// The most bytes of a file starting with head that its decoder can use, as its header
+// declares them; empty, with *why set, when the header alone refuses the picture.
+// HeaderBytes of the file (or all of it, when shorter) are enough to tell. PNG and
+// JPEG pictures are compressed: their header bounds the picture, not the file.
+constexpr size_t HeaderBytes = 4096;
+std::optional<uint64_t> BmpBytesNeeded(Bytes head, std::string* why);
+std::optional<uint64_t> PpmBytesNeeded(Bytes head, std::string* why);
+std::optional<uint64_t> PngBytesNeeded(Bytes head, std::string* why);
+std::optional<uint64_t> JpegBytesNeeded(Bytes head, std::string* why);
+
 std::optional<Picture> DecodeBmp(Bytes file, std::string* why);
 std::optional<Picture> DecodePpm(Bytes file, std::string* why);
 std::optional<Picture> DecodePng(Bytes file, std::string* why);

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 // jpeglib.h needs FILE and size_t declared first.
@@ -160,6 +161,23 @@ bool Compress(jpeg_compress_struct* codec, const Picture& picture, int quality) 
 }
 
 }  // namespace
+
+std::optional<uint64_t> JpegBytesNeeded(Bytes head, std::string* why) {
+    // The frame header (SOF0 to SOF15 but DHT, JPG and DAC) gives the size; the
+    // segments before it are skipped by their lengths.
+    auto big16 = [&](size_t at) { return head[at] << 8 | head[at + 1]; };
+    for (size_t at = 2; at + 9 <= head.size() && head[at] == 0xff;) {
+        const uint8_t marker = head[at + 1];
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame) {
+            if (!AcceptableSize(big16(at + 7), big16(at + 5), why)) return std::nullopt;
+            break;
+        }
+        at += 2 + big16(at + 2);
+    }
+    return std::numeric_limits<uint64_t>::max();
+}
 
 std::optional<Picture> DecodeJpeg(Bytes file, std::string* why) {
     JpegErrors errors;

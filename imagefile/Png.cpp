@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <limits>
 
 #include "Formats.h"
 
@@ -78,6 +79,18 @@ std::optional<Picture> DecodePng(Bytes file, std::string* why) {
         return std::nullopt;
     }
     return picture;
+}
+
+std::optional<uint64_t> PngBytesNeeded(Bytes head, std::string* why) {
+    // The IHDR chunk comes first, right after the signature.
+    constexpr size_t Ihdr = 8;
+    if (head.size() >= Ihdr + 16 && std::memcmp(&head[Ihdr + 4], "IHDR", 4) == 0) {
+        auto big = [&](size_t at) {
+            return uint32_t{head[at]} << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+        };
+        if (!AcceptableSize(big(Ihdr + 8), big(Ihdr + 12), why)) return std::nullopt;
+    }
+    return std::numeric_limits<uint64_t>::max();
 }
 
 }  // namespace torv::imagefile

@@ -46,9 +46,13 @@ class HeaderReader {
     size_t at_;
 };
 
-}  // namespace
+// Where the pixels of a PPM lie, from its header alone.
+struct PpmLayout {
+    long long width, height;
+    size_t offset;
+};
 
-std::optional<Picture> DecodePpm(Bytes file, std::string* why) {
+std::optional<PpmLayout> ReadLayout(Bytes file, std::string* why) {
     HeaderReader header(file);
     const long long width = header.Number();
     const long long height = header.Number();
@@ -63,6 +67,21 @@ std::optional<Picture> DecodePpm(Bytes file, std::string* why) {
         return std::nullopt;
     }
     if (!AcceptableSize(width, height, why)) return std::nullopt;
+    return PpmLayout{width, height, offset};
+}
+
+}  // namespace
+
+std::optional<uint64_t> PpmBytesNeeded(Bytes head, std::string* why) {
+    std::optional<PpmLayout> layout = ReadLayout(head, why);
+    if (!layout) return std::nullopt;
+    return layout->offset + static_cast<uint64_t>(layout->width * layout->height * 3);
+}
+
+std::optional<Picture> DecodePpm(Bytes file, std::string* why) {
+    std::optional<PpmLayout> layout = ReadLayout(file, why);
+    if (!layout) return std::nullopt;
+    const auto [width, height, offset] = *layout;
     // Checked before the picture is made, so that a few header bytes cannot claim
     // hundreds of megabytes.
     if (file.size() - offset < static_cast<size_t>(width * height * 3)) {

@@ -13,56 +13,79 @@ namespace torv {
 namespace {
 
 // Larger than any picture file within MaxImagePixels can be.
-constexpr off_t MaxFileBytes = off_t{1} << 30;
+constexpr uint64_t MaxFileBytes = uint64_t{1} << 30;
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path,
-                                                  std::string* why) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::optional<std::vector<uint8_t>> contents;
-    struct stat status {};
-    if (fstat(fd, &status) != 0) {
-        *why = std::strerror(errno);
-    } else if (!S_ISREG(status.st_mode)) {
-        *why = "not a regular file";
-    } else if (status.st_size > MaxFileBytes) {
-        *why = "file too large for a picture";
-    } else {
-        std::vector<uint8_t> bytes(static_cast<size_t>(status.st_size));
-        size_t filled = 0;
-        ssize_t got = 1;
-        while (filled < bytes.size() && got != 0) {
-            got = read(fd, bytes.data() + filled, bytes.size() - filled);
-            if (got > 0) filled += static_cast<size_t>(got);
-            if (got < 0 && errno != EINTR) break;
-        }
-        if (got < 0) {
-            *why = std::strerror(errno);
-        } else {
-            // A file that shrank while being read is taken as it now stands.
-            bytes.resize(filled);
-            contents = std::move(bytes);
-        }
-    }
-    close(fd);
-    return contents;
-}
+struct Format {
+    std::initializer_list<uint8_t> signature;
+    std::optional<uint64_t> (*bytesNeeded)(imagefile::Bytes head, std::string* why);
+    std::optional<Picture> (*decode)(imagefile::Bytes file, std::string* why);
+};
+
+const Format Formats[] = {
+    {{'B', 'M'}, imagefile::BmpBytesNeeded, imagefile::DecodeBmp},
+    {{'P', '6'}, imagefile::PpmBytesNeeded, imagefile::DecodePpm},
+    {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'},
+     imagefile::PngBytesNeeded,
+     imagefile::DecodePng},
+    {{0xff, 0xd8, 0xff}, imagefile::JpegBytesNeeded, imagefile::DecodeJpeg},
+};
 
 bool StartsWith(imagefile::Bytes bytes, std::initializer_list<uint8_t> prefix) {
     return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
 
-std::optional<Picture> Decode(imagefile::Bytes file, std::string* why) {
-    if (StartsWith(file, {'B', 'M'})) return imagefile::DecodeBmp(file, why);
-    if (StartsWith(file, {'P', '6'})) return imagefile::DecodePpm(file, why);
-    if (StartsWith(file, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}))
-        return imagefile::DecodePng(file, why);
-    if (StartsWith(file, {0xff, 0xd8, 0xff})) return imagefile::DecodeJpeg(file, why);
-    *why = file.empty() ? "empty file" : "not a BMP, PPM, PNG or JPEG picture";
-    return std::nullopt;
+// Fills bytes[from, size) from the file; false with *why set on a read error. A file
+// that shrank while being read is taken as it now stands.
+bool ReadInto(int fd, std::vector<uint8_t>& bytes, size_t from, std::string* why) {
+    size_t filled = from;
+    for (ssize_t got = 1; filled < bytes.size() && got != 0;) {
+        got = read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got > 0) filled += static_cast<size_t>(got);
+        if (got < 0 && errno != EINTR) {
+            *why = std::strerror(errno);
+            return false;
+        }
+    }
+    bytes.resize(filled);
+    return true;
+}
+
+// Reads the header first and the rest only as far as the header says the picture can
+// use: a file that is no picture, or declares one too large, is refused before more is
+// read or allocated.
+std::optional<Picture> ReadPicture(int fd, std::string* why) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        *why = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        *why = "not a regular file";
+        return std::nullopt;
+    }
+    const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
+    std::vector<uint8_t> bytes(std::min<uint64_t>(fileSize, imagefile::HeaderBytes));
+    if (!ReadInto(fd, bytes, 0, why)) return std::nullopt;
+    const Format* format =
+        std::find_if(std::begin(Formats), std::end(Formats),
+                     [&](const Format& f) { return StartsWith(bytes, f.signature); });
+    if (format == std::end(Formats)) {
+        *why = bytes.empty() ? "empty file" : "not a BMP, PPM, PNG or JPEG picture";
+        return std::nullopt;
+    }
+    std::optional<uint64_t> needed = format->bytesNeeded(bytes, why);
+    if (!needed) return std::nullopt;
+    const uint64_t toRead = std::min(fileSize, *needed);
+    if (toRead > MaxFileBytes) {
+        *why = "file too large for a picture";
+        return std::nullopt;
+    }
+    const size_t head = bytes.size();
+    if (toRead > head) {
+        bytes.resize(static_cast<size_t>(toRead));
+        if (!ReadInto(fd, bytes, head, why)) return std::nullopt;
+    }
+    return format->decode(bytes, why);
 }
 
 }  // namespace
@@ -96,8 +119,14 @@ bool WritablePicture(const Picture& picture, std::string* why) {
 std::optional<Picture> ReadImage(const std::filesystem::path& path, std::string* error) {
     std::string why;
     std::optional<Picture> picture;
-    if (std::optional<std::vector<uint8_t>> file = ReadWholeFile(path, &why))
-        picture = Decode(*file, &why);
+    // O_NONBLOCK: a FIFO without a writer is refused at once instead of waited for.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        why = std::strerror(errno);
+    } else {
+        picture = ReadPicture(fd, &why);
+        close(fd);
+    }
     if (!picture && error != nullptr) *error = path.string() + ": " + why;
     return picture;
 }

@@ -1,54 +1,233 @@
 #include "AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace torv {
 namespace {
 
-bool Fail(const std::filesystem::path& path, const char* what, int code, std::string* error) {
-    if (error != nullptr) *error = path.string() + ": " + what + ": " + std::strerror(code);
+// A temporary name unchanged for this long, and not locked by its writer, was left by
+// a writer that died.
+constexpr std::chrono::seconds StaleAfter{60};
+constexpr int TemporaryNameAttempts = 100;
+
+// A failure's step and errno, turned into the caller's message at the end.
+struct Failure {
+    const char* what;
+    int code;
+};
+
+bool WriteAll(int fd, std::initializer_list<ByteSpan> pieces, Failure* failure) {
+    for (ByteSpan bytes : pieces) {
+        while (!bytes.empty()) {
+            ssize_t written = write(fd, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                *failure = {"cannot write", written < 0 ? errno : EIO};
+                return false;
+            }
+            bytes = bytes.subspan(static_cast<size_t>(written));
+        }
+    }
+    return true;
+}
+
+bool CloseChecked(int fd, Failure* failure) {
+    if (close(fd) == 0) return true;
+    *failure = {"cannot write", errno};
     return false;
 }
 
-bool WriteAll(int fd, ByteSpan bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes = bytes.subspan(static_cast<size_t>(written));
+std::filesystem::path Directory(const std::filesystem::path& path) {
+    std::filesystem::path parent = path.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+std::string TemporaryPrefix(const std::filesystem::path& path) {
+    return "." + path.filename().string() + ".";
+}
+
+bool IsTemporaryName(const std::string& name, const std::string& prefix) {
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix);
+}
+
+// A name ".NAME.XXXXXX" beside path that does not exist yet.
+std::filesystem::path FreshTemporaryName(const std::filesystem::path& path) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    uint8_t random[6];
+    if (getrandom(random, sizeof random, 0) != sizeof random)
+        for (uint8_t& r : random) r = static_cast<uint8_t>(std::rand());
+    std::string name = TemporaryPrefix(path);
+    for (uint8_t r : random) name += letters[r % (sizeof letters - 1)];
+    return Directory(path) / name;
+}
+
+// Removes the temporary files of path that their writers left when they died: not
+// locked (a live writer holds a lock on its file), and unchanged for a while.
+void RemoveStaleTemporaries(const std::filesystem::path& path) {
+    const std::filesystem::path directory = Directory(path);
+    const std::string prefix = TemporaryPrefix(path);
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return;
+    const auto now = std::chrono::system_clock::now();
+    while (dirent* entry = readdir(listing)) {
+        if (!IsTemporaryName(entry->d_name, prefix)) continue;
+        const std::filesystem::path candidate = directory / entry->d_name;
+        // Only regular files are opened: opening a device can have effects of its own.
+        struct stat named {};
+        if (lstat(candidate.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
+        int fd = open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        const bool stale =
+            fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            std::chrono::system_clock::from_time_t(info.st_mtime) + StaleAfter < now &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale) unlink(candidate.c_str());
+        close(fd);
     }
-    return true;
+    closedir(listing);
+}
+
+// Puts the finished file in place under path: linked to a fresh temporary name, then
+// renamed over the old file, or linked straight to path when there is none.
+bool LinkUnnamed(int fd, const std::filesystem::path& path, Failure* failure) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) {
+        *failure = {"cannot write", errno};
+        return false;
+    }
+    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+        const std::filesystem::path temporary = FreshTemporaryName(path);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            *failure = {"cannot write", errno};
+            return false;
+        }
+        if (rename(temporary.c_str(), path.c_str()) == 0) return true;
+        *failure = {"cannot write", errno};
+        unlink(temporary.c_str());
+        return false;
+    }
+    *failure = {"cannot create a file beside it", EEXIST};
+    return false;
+}
+
+enum class Outcome { Written, Failed, Unsupported };
+
+// The new file without a name until it is complete. Unsupported where the file system
+// (or a missing /proc) does not allow it; nothing has been left behind then.
+Outcome WriteUnnamed(const std::filesystem::path& path, std::initializer_list<ByteSpan> pieces,
+                     Failure* failure) {
+    int fd = open(Directory(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return Outcome::Unsupported;
+        *failure = {"cannot create a file beside it", errno};
+        return Outcome::Failed;
+    }
+    // The lock tells a later writer that the name this file may get for a moment is
+    // not stale.
+    flock(fd, LOCK_EX);
+    if (!WriteAll(fd, pieces, failure)) {
+        close(fd);
+        return Outcome::Failed;
+    }
+    if (!LinkUnnamed(fd, path, failure)) {
+        close(fd);
+        return failure->code == ENOENT ? Outcome::Unsupported : Outcome::Failed;
+    }
+    return CloseChecked(fd, failure) ? Outcome::Written : Outcome::Failed;
+}
+
+// The new file under a temporary name, locked while it is written, then renamed.
+bool WriteNamed(const std::filesystem::path& path, std::initializer_list<ByteSpan> pieces,
+                Failure* failure) {
+    std::filesystem::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < TemporaryNameAttempts && fd < 0; ++attempt) {
+        temporary = FreshTemporaryName(path);
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        *failure = {"cannot create a file beside it", errno};
+        return false;
+    }
+    flock(fd, LOCK_EX);
+    bool written = WriteAll(fd, pieces, failure);
+    if (!written) close(fd);
+    written = written && CloseChecked(fd, failure);
+    if (written && rename(temporary.c_str(), path.c_str()) == 0) return true;
+    if (written) *failure = {"cannot write", errno};
+    unlink(temporary.c_str());
+    return false;
+}
+
+// An existing device node or FIFO taking the bytes itself. Empty when path is not one
+// (any more): the caller then makes a new file.
+std::optional<bool> WriteThrough(const std::filesystem::path& path,
+                                 std::initializer_list<ByteSpan> pieces, Failure* failure) {
+    int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *failure = {"cannot open", errno};
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        close(fd);  // replaced by a regular file since it was looked at
+        return std::nullopt;
+    }
+    if (!WriteAll(fd, pieces, failure)) {
+        close(fd);
+        return false;
+    }
+    return CloseChecked(fd, failure);
 }
 
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::initializer_list<ByteSpan> pieces,
-                         std::string* error) {
-    std::filesystem::path parent = path.parent_path();
-    std::string pattern = (parent.empty() ? std::filesystem::path(".") : parent) /
-                          ("." + path.filename().string() + ".XXXXXX");
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) return Fail(path, "cannot create a file beside it", errno, error);
-    bool written = true;
-    for (ByteSpan piece : pieces) written = written && WriteAll(fd, piece);
-    int code = errno;
-    // mkstemp makes the file private; a saved picture should carry the usual mode.
-    mode_t mask = umask(0);
-    umask(mask);
-    written = written && fchmod(fd, 0666 & ~mask) == 0;
-    if (close(fd) != 0 && written) {
-        written = false;
-        code = errno;
+                         std::string* error, SpecialOutput special) {
+    Failure failure{"cannot write", 0};
+    std::optional<bool> written;
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) {
+            failure = {"is a directory, not a file", 0};
+            written = false;
+        } else if (!S_ISREG(existing.st_mode) && special == SpecialOutput::WriteThrough) {
+            written = WriteThrough(path, pieces, &failure);
+        }
     }
-    if (written && rename(pattern.c_str(), path.c_str()) == 0) return true;
-    if (written) code = errno;
-    unlink(pattern.c_str());
-    return Fail(path, "cannot write", code, error);
+    if (!written) {
+        RemoveStaleTemporaries(path);
+        switch (WriteUnnamed(path, pieces, &failure)) {
+            case Outcome::Written:
+                written = true;
+                break;
+            case Outcome::Failed:
+                written = false;
+                break;
+            case Outcome::Unsupported:
+                written = WriteNamed(path, pieces, &failure);
+                break;
+        }
+    }
+    if (!*written && error != nullptr)
+        *error = path.string() + ": " + failure.what +
+                 (failure.code != 0 ? std::string(": ") + std::strerror(failure.code) : "");
+    return *written;
 }
 
 }  // namespace torv

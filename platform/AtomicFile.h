@@ -12,9 +12,21 @@ namespace torv {
 
 using ByteSpan = std::span<const uint8_t>;
 
-// Writes the pieces one after another. On failure nothing is left behind, the old
-// file is untouched and *error (when given) names the path and the reason.
+// What becomes of an existing output that is a device node, FIFO or socket.
+enum class SpecialOutput {
+    WriteThrough,  // opened and written, as cp does: a named output such as /dev/null
+    Replace,       // replaced by the new file: a fixed path that must be a regular file
+};
+
+// Writes the pieces one after another. The new file is made unnamed where the file
+// system allows it (so a killed writer leaves nothing) and named only once complete;
+// elsewhere under a temporary name ".NAME.XXXXXX", and such names left by a killed
+// writer are removed by a later write of NAME. A directory is never written. On
+// failure nothing is left behind, the old file is untouched and *error (when given)
+// names the path and the reason, with the system's text for it (such as "No space left
+// on device").
 bool WriteFileAtomically(const std::filesystem::path& path, std::initializer_list<ByteSpan> pieces,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr,
+                         SpecialOutput special = SpecialOutput::WriteThrough);
 
 }  // namespace torv

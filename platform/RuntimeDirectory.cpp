@@ -48,8 +48,11 @@ const char* CameraInterfaceClassName() {
 // A directory (not a link) owned by the effective user and not writable by group or
 // others.
 bool IsTrustedDirectory(const std::filesystem::path& path) {
+    // lstat follows a link named with a trailing slash; the name without it is the link.
+    std::string name = path.string();
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) return false;
+    if (lstat(name.c_str(), &info) != 0) return false;
     return S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
            (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }

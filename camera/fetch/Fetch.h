@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "AtomicFile.h"
+
 namespace vindel {
 
 // Fetches picture index (0 to 126), decodes it and writes <runtime>/chtemp.bmp.
@@ -16,6 +18,7 @@ bool WriteTempBitmap(const uint8_t* pixels);
 
 // The same bitmap file at any path; *error says why it failed.
 bool WriteDecodedBitmap(const std::filesystem::path& path, const uint8_t* pixels,
-                        std::string* error = nullptr);
+                        std::string* error = nullptr,
+                        torv::SpecialOutput special = torv::SpecialOutput::WriteThrough);
 
 }  // namespace vindel

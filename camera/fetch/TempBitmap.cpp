@@ -7,17 +7,19 @@
 namespace vindel {
 
 bool WriteDecodedBitmap(const std::filesystem::path& path, const uint8_t* pixels,
-                        std::string* error) {
+                        std::string* error, torv::SpecialOutput special) {
     // The decoder's output is already a bottom-up pixel array with 4-byte aligned rows.
     static_assert(torv::BitmapRowSize(PictureWidth) == PictureWidth * 3);
     const auto header = torv::BitmapHeader(PictureWidth, PictureHeight);
     return torv::WriteFileAtomically(
-        path, {torv::ByteSpan(header), torv::ByteSpan(pixels, DecodedPictureSize)}, error);
+        path, {torv::ByteSpan(header), torv::ByteSpan(pixels, DecodedPictureSize)}, error, special);
 }
 
 bool WriteTempBitmap(const uint8_t* pixels) {
     auto path = torv::TempBitmapPath();
-    return path && WriteDecodedBitmap(*path, pixels);
+    // The hand-over file is always a regular file of its own: whatever else stands
+    // under its name is replaced, never written through.
+    return path && WriteDecodedBitmap(*path, pixels, nullptr, torv::SpecialOutput::Replace);
 }
 
 }  // namespace vindel

@@ -41,7 +41,7 @@ TEST(Connection, SurvivesRandomInputDeliveredInRandomPieces) {
     std::mt19937 random(12345);
     for (int run = 0; run < 3000; ++run) {
         std::vector<uint8_t> stream = HostileStream(random);
-        Connection connection(camera);
+        Connection connection(camera, run % 3);
         size_t at = 0;
         while (at < stream.size() && !connection.Finished()) {
             if (connection.WantsInput()) {
@@ -49,9 +49,19 @@ TEST(Connection, SurvivesRandomInputDeliveredInRandomPieces) {
                 connection.Receive(std::span(stream).subspan(at, piece));
                 at += piece;
             }
+            connection.Process();
             connection.Sent(connection.Pending().size());
         }
     }
+}
+
+TEST(Connection, ATurnWithoutInputAnswersNothing) {
+    const torv::testing::TemporaryDirectory folder("torv-connection");
+    Camera camera(PictureStore(folder.path()), CameraSettings{}, nullptr, nullptr);
+    Connection connection(camera, 1);
+    EXPECT_FALSE(connection.Process());
+    EXPECT_TRUE(connection.Pending().empty());
+    EXPECT_TRUE(connection.WantsInput());
 }
 
 }  // namespace

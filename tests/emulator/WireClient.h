@@ -44,9 +44,11 @@ class WireClient {
     // (an open's status) is skipped.
     bool ClosedByDriver();
 
-  private:
+    // Exactly count bytes, as they come (replies to requests sent raw); empty when the
+    // connection broke first.
     std::optional<std::vector<uint8_t>> Receive(size_t count);
 
+  private:
     int fd_ = -1;
 };
 

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -131,7 +132,11 @@ TEST_F(FetchTest, BitmapThatCannotBeReplacedFailsTheFetch) {
     std::filesystem::create_directories(bitmap / "occupied");
     EXPECT_EQ(USB_DLL(11), 0);
     EXPECT_TRUE(std::filesystem::is_directory(bitmap / "occupied"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(runtime), {}), 1)
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"camera.lock", "chtemp.bmp"}))
         << "no temporary file left behind";
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "BitmapHeader.h"
 #include "ImageFile.h"
@@ -199,8 +201,58 @@ TEST_F(ImageFileTest, RefusesDamagedAndHostileFilesNamingThePath) {
     }
 }
 
+// Bytes this process has read so far, from the kernel's count.
+uint64_t BytesReadByThisProcess() {
+    std::istringstream io(testing::ReadText("/proc/self/io"));
+    for (std::string field; io >> field;) {
+        uint64_t value = 0;
+        io >> value;
+        if (field == "rchar:") return value;
+    }
+    return 0;
+}
+
+TEST_F(ImageFileTest, LargeFilesAreReadOnlyAsFarAsTheirHeaderAllows) {
+    const Bytes bmp = testing::BmpFile(testing::Pattern(10, 10), 24, false);
+    Bytes widePng = testing::PngFile(testing::Pattern(8, 8), testing::PngKind::Rgb);
+    testing::SetPngWidth(widePng, 100000);
+    Bytes wideJpeg = testing::JpegFile(testing::Gradient(64, 64), testing::JpegKind::Colour);
+    testing::SetJpegWidth(wideJpeg, 40000);
+    constexpr uint64_t GiB = uint64_t{1} << 30;
+    const struct {
+        const char* name;
+        Bytes head;
+        uint64_t size;        // the rest is a hole: no disk, but read() would deliver it
+        const char* message;  // empty: read
+    } cases[] = {
+        {"no signature", Text("hello, world\n"), 2 * GiB, "not a BMP, PPM, PNG or JPEG"},
+        {"small bmp, large file", bmp, GiB - 1, ""},
+        {"bmp too large", WithField(bmp, 18, {0, 0, 1, 0}), 2 * GiB, "too large"},
+        {"ppm too large", Text("P6 20000 20000 255\n"), 2 * GiB, "too large"},
+        {"png too large", widePng, 2 * GiB, "too large"},
+        {"jpeg too large", wideJpeg, 2 * GiB, "too large"},
+    };
+    for (const auto& [name, head, size, message] : cases) {
+        SCOPED_TRACE(name);
+        WriteBytes(Path("large"), head);
+        std::filesystem::resize_file(Path("large"), size);
+        const uint64_t before = BytesReadByThisProcess();
+        std::string error;
+        std::optional<Picture> picture = ReadImage(Path("large"), &error);
+        EXPECT_LT(BytesReadByThisProcess() - before, 64u << 10);
+        if (*message == '\0') {
+            EXPECT_TRUE(picture) << error;
+        } else {
+            EXPECT_FALSE(picture);
+            EXPECT_NE(error.find(message), std::string::npos) << error;
+        }
+    }
+    std::filesystem::remove(Path("large"));
+}
+
 TEST_F(ImageFileTest, RefusesWhatIsNotARegularFile) {
-    for (const std::filesystem::path& path : {Path("missing.bmp"), directory_}) {
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);  // no writer: refused, not waited for
+    for (const std::filesystem::path& path : {Path("missing.bmp"), directory_, Path("fifo")}) {
         std::string error;
         EXPECT_FALSE(ReadImage(path, &error));
         EXPECT_EQ(error.rfind(path.string() + ": ", 0), 0u) << error;

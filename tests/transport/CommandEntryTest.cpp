@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "SubstituteDriver.h"
+#include "TestFiles.h"
 
 extern "C" int32_t USB_DLL(int32_t code);
 
@@ -19,6 +20,7 @@ const char* const Camera1 = "/run/torv/devices/class/camera1";
 class CommandEntryTest : public ::testing::Test {
   protected:
     void TearDown() override { EXPECT_EQ(driver.openHandles, 0) << "a handle was left open"; }
+    torv::testing::PrivateRuntimeDirectory runtime;  // where the camera lock lives
     SubstituteDriver driver;
 };
 

@@ -2,12 +2,15 @@
 // torv-camera process.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "CameraLibrary.h"
 #include "Decoder.h"
 #include "EmulatorProcess.h"
+#include "FileLock.h"
 #include "TestFiles.h"
 #include "TestStreams.h"
 
@@ -72,6 +75,51 @@ TEST_F(LibraryEndToEndTest, CommandsReachTheCamera) {
         std::vector<uint8_t> file = ReadBytes(camera.RuntimeDir() / "chtemp.bmp");
         ASSERT_EQ(file.size(), 921654u);
         EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), file.begin() + 54)) << index;
+    }
+}
+
+// Processes fetching from one camera at once, each holding the hand-over lock from its
+// fetch until it has read the picture, as the programs do: every picture is right.
+TEST_F(LibraryEndToEndTest, ProcessesFetchingAtOnceEachGetTheirOwnPictures) {
+    const std::initializer_list<uint8_t> levels = {0x85, 0x9A, 0xA0, 0x88};
+    StorePictures(levels);
+    ASSERT_TRUE(camera.Start());
+    std::vector<std::vector<uint8_t>> expected;
+    for (uint8_t level : levels) {
+        std::vector<uint8_t> stream = UniformStream(level);
+        expected.emplace_back(vindel::DecodedPictureSize);
+        ASSERT_EQ(vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()),
+                                        expected.back().data()),
+                  1);
+    }
+    const std::filesystem::path bitmap = camera.RuntimeDir() / "chtemp.bmp";
+    std::vector<pid_t> children;
+    for (int child = 0; child < 3; ++child) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int wrong = 0;
+            for (int round = 0; round < 8; ++round) {
+                for (size_t index = 0; index < expected.size(); ++index) {
+                    auto handOver = torv::RuntimeLock::Acquire(torv::HandOverLockName);
+                    std::vector<uint8_t> file;
+                    if (handOver && library->Send(11 + static_cast<int32_t>(index)) == 1)
+                        file = ReadBytes(bitmap);
+                    if (file.size() != 921654u ||
+                        !std::equal(expected[index].begin(), expected[index].end(),
+                                    file.begin() + 54))
+                        ++wrong;
+                }
+            }
+            _exit(wrong == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "a process got a wrong picture";
     }
 }
 

@@ -1,0 +1,40 @@
+// Advisory locks that keep processes sharing a runtime directory apart.
+#pragma once
+
+#include <optional>
+
+namespace torv {
+
+// Held by libVindel for the whole of one camera command, so that the requests of one
+// process are never interleaved with another's.
+inline constexpr char CameraLockName[] = "camera.lock";
+// Held by a program from just before its fetch until it has read chtemp.bmp, so that
+// no other process replaces the picture in between. The library never takes it.
+inline constexpr char HandOverLockName[] = "chtemp.lock";
+
+// An exclusive flock on <runtime>/<name>, released when the object goes. The file is
+// created when missing and never removed; it is used only when it is a regular file of
+// the effective user reached without a symbolic link.
+class RuntimeLock {
+  public:
+    // Waits for the lock; empty when the runtime directory or the lock file cannot be
+    // used.
+    static std::optional<RuntimeLock> Acquire(const char* name);
+
+    RuntimeLock(RuntimeLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    RuntimeLock& operator=(RuntimeLock&&) = delete;
+    RuntimeLock(const RuntimeLock&) = delete;
+    RuntimeLock& operator=(const RuntimeLock&) = delete;
+    ~RuntimeLock();
+
+  private:
+    explicit RuntimeLock(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+// Opens path for reading only when it is a regular file of the effective user and no
+// part of its last step is a link; created (mode 0600) when missing. -1 otherwise,
+// with errno set (ELOOP for a link, EINVAL for anything that is not such a file).
+int OpenOwnRegularFile(const char* path);
+
+}  // namespace torv
