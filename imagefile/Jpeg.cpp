@@ -44,18 +44,21 @@ JpegErrors& ErrorsOf(j_common_ptr codec) { return *reinterpret_cast<JpegErrors*>
     Stop(codec, message);
 }
 
-// Warnings mean damaged data (a truncated file among them); the first is kept so that
-// the caller can refuse the picture, and nothing is printed.
-void KeepFirstWarning(j_common_ptr codec, int level) {
+// Warnings mean damaged data (a truncated file among them), which refuses the picture:
+// decoding stops at the first, so a few bytes declaring a large picture cost little.
+// Its text is kept for the caller, and nothing is printed.
+void StopAtFirstWarning(j_common_ptr codec, int level) {
     JpegErrors& errors = ErrorsOf(codec);
     if (level >= 0) return;
-    if (errors.manager.num_warnings++ == 0) codec->err->format_message(codec, errors.warning);
+    ++errors.manager.num_warnings;
+    codec->err->format_message(codec, errors.warning);
+    std::longjmp(errors.jump, 1);
 }
 
 jpeg_error_mgr* Install(JpegErrors* errors) {
     jpeg_std_error(&errors->manager);
     errors->manager.error_exit = StopOnError;
-    errors->manager.emit_message = KeepFirstWarning;
+    errors->manager.emit_message = StopAtFirstWarning;
     return &errors->manager;
 }
 
@@ -194,7 +197,7 @@ std::optional<Picture> DecodeJpeg(Bytes file, std::string* why) {
     if (decoded && errors.manager.num_warnings == 0) return picture;
     if (!sizeProblem.empty())
         *why = sizeProblem;
-    else if (decoded)
+    else if (errors.manager.num_warnings > 0)
         *why = std::string("damaged JPEG: ") + errors.warning;
     else
         *why = std::string("unreadable JPEG: ") + errors.message;
