@@ -30,8 +30,11 @@ bool WriteAll(int fd, ByteSpan bytes) {
 bool WriteFileAtomically(const std::filesystem::path& path, std::initializer_list<ByteSpan> pieces,
                          std::string* error) {
     std::filesystem::path parent = path.parent_path();
-    std::string pattern = (parent.empty() ? std::filesystem::path(".") : parent) /
-                          ("." + path.filename().string() + ".XXXXXX");
+    // Appended piece by piece: GCC 12 at -O3 reports a false overlap (-Wrestrict) for
+    // "." + name + ".XXXXXX".
+    std::string hiddenName = ".";
+    hiddenName.append(path.filename().string()).append(".XXXXXX");
+    std::string pattern = (parent.empty() ? std::filesystem::path(".") : parent) / hiddenName;
     int fd = mkstemp(pattern.data());
     if (fd < 0) return Fail(path, "cannot create a file beside it", errno, error);
     bool written = true;
