@@ -46,7 +46,8 @@ TSnapDialog::TSnapDialog(torv::JobServices* services)
     Label4 = Make<QLabel>(this, "Label4", {4, 188, 202, 15}, "3.撮影間隔を指定してください");
     IntervalLabel = MakeReadOut(this, "IntervalLabel", {36, 212, 15, 15});
     IntervalTrackBar = MakeTrackBar(this, "IntervalTrackBar", {132, 212, 257, 17}, 10, 6800, 20);
-    StartButton = Make<QPushButton>(this, "StartButton", {308, 292, 89, 29}, "撮影開始");
+    for (QSlider* bar : {JpegTrackBar, IntervalTrackBar}) SetThumbLength(bar, ThumbPixels);
+    StartButton = MakeRunButton(this, "StartButton", {308, 292, 89, 29}, "撮影開始");
     Timer = new QTimer(this);
     Timer->setObjectName("Timer");
 
