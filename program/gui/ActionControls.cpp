@@ -23,8 +23,7 @@ void MakeActionDialog(QWidget* dialog, const char* name, int width, int height) 
 QLineEdit* MakeDirectoryEdit(QWidget* dialog, QRect place, int fontPixels) {
     auto* edit = Make<QLineEdit>(dialog, "DirectoryEdit", place);
     edit->setReadOnly(true);
-    edit->setStyleSheet(
-        QString("QLineEdit { border: %1px solid black; padding: 0 1px; }").arg(FlatBorderPixels));
+    edit->setStyleSheet("QLineEdit { border: 1px solid black; padding: 0 1px; }");  // flat
     edit->setFont(JapaneseFont(fontPixels, false));
     SetTextColour(edit, Qt::black);
     edit->setText(DefaultFolder(QCoreApplication::applicationDirPath()));

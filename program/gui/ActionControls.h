@@ -19,9 +19,6 @@ using FolderChooser = std::function<QString(QWidget* owner)>;
 // Caption "torvtool", fixed client area, white, bold black text, centred.
 void MakeActionDialog(QWidget* dialog, const char* name, int width, int height);
 
-// The directory box's flat border: one black line.
-constexpr int FlatBorderPixels = 1;
-
 // Read-only, flat border, in its own regular face; starts at the default folder.
 QLineEdit* MakeDirectoryEdit(QWidget* dialog, QRect place, int fontPixels);
 // "参照...": a link-style speed button, bold blue, centred, underlined or not.
