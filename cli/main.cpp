@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
         PrintUsage(stdout);
         return torv::cli::ExitSuccess;
     }
+    if (arguments[0] == "--version") {
+        std::printf("torv %s\n", TORV_VERSION);
+        return 0;
+    }
     for (const Command& command : Commands)
         if (command.name == arguments[0])
             return command.run(torv::cli::Arguments(arguments).subspan(1));

@@ -31,7 +31,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TORV_FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTORV_FUZZ=ON -DTORV_GUI=OFF -DTORV_BENCH=OFF >/dev/null
+    -DTORV_FUZZ=ON -DTORV_GUI=OFF -DTORV_BENCH=OFF -DTORV_WERROR=ON >/dev/null
 cmake --build "$build" -j2 --target "$fuzzer" "make_${name}_seeds"
 
 corpus=$build/$name-corpus

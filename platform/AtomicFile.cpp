@@ -54,7 +54,11 @@ std::filesystem::path Directory(const std::filesystem::path& path) {
 }
 
 std::string TemporaryPrefix(const std::filesystem::path& path) {
-    return "." + path.filename().string() + ".";
+    // Appended piece by piece: GCC 12 at -O3 reports a false overlap (-Wrestrict) for
+    // "." + name + ".".
+    std::string prefix = ".";
+    prefix.append(path.filename().string()).append(".");
+    return prefix;
 }
 
 bool IsTemporaryName(const std::string& name, const std::string& prefix) {

@@ -7,6 +7,7 @@ torv_packages=(
   libjpeg62-turbo-dev libpng-dev libturbojpeg0-dev
   qt6-base-dev fonts-ipafont-gothic
   clang libclang-rt-14-dev clang-format
+  desktop-file-utils
 )
 
 install_missing_packages() {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "DefaultFolder.h"
 #include "ImageFile.h"
 #include "WindowStyle.h"
 
@@ -23,17 +24,24 @@ void MakeActionDialog(QWidget* dialog, const char* name, int width, int height) 
 QLineEdit* MakeDirectoryEdit(QWidget* dialog, QRect place, int fontPixels) {
     auto* edit = Make<QLineEdit>(dialog, "DirectoryEdit", place);
     edit->setReadOnly(true);
-    edit->setFrame(false);
+    edit->setStyleSheet("QLineEdit { border: 1px solid black; padding: 0 1px; }");  // flat
     edit->setFont(JapaneseFont(fontPixels, false));
     SetTextColour(edit, Qt::black);
-    edit->setText(QCoreApplication::applicationDirPath());
+    edit->setText(DefaultFolder(QCoreApplication::applicationDirPath()));
     return edit;
 }
 
 QPushButton* MakeReferButton(QWidget* dialog, QRect place, bool underlined) {
     auto* button = Make<QPushButton>(dialog, "ReferButton", place, "参照...");
-    MakeLinkButton(button, JapaneseFont(15, true, underlined));
+    MakeLinkButton(button, JapaneseFont(15, true, underlined), Qt::AlignHCenter);
     button->setFocusPolicy(Qt::NoFocus);  // a speed button takes no focus
+    button->setAutoDefault(false);
+    return button;
+}
+
+QPushButton* MakeRunButton(QWidget* dialog, const char* name, QRect place, const QString& caption) {
+    auto* button = Make<QPushButton>(dialog, name, place, caption);
+    button->setAutoDefault(false);
     return button;
 }
 

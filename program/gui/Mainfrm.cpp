@@ -31,7 +31,7 @@ TMainForm::TMainForm() {
     SnapButton =
         Make<QPushButton>(this, "SnapButton", {92, 212, 297, 25}, "指定時間間隔で連続撮影");
     for (QPushButton* button : {SaveAllButton, SnapButton}) {
-        MakeLinkButton(button, JapaneseFont(12, true, true));
+        MakeLinkButton(button, JapaneseFont(12, true, true), Qt::AlignLeft);
         button->setFocusPolicy(Qt::NoFocus);
     }
     SaveAllImage = Make<TClickableImage>(this, "SaveAllImage", {36, 140, 45, 49});

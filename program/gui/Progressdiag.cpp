@@ -8,7 +8,7 @@
 
 using namespace torv::gui;
 
-TProgressDialog::TProgressDialog(QWidget* owner) : QDialog(owner) {
+TProgressDialog::TProgressDialog(QWidget* owner) : TStatusWindow(owner) {
     Bevel1 = MakeStatusWindow(this, "ProgressDialog", "ProgressDialog", {352, 67},
                               QColor(128, 0, 255), JapaneseFont(12, false));
     Label = Make<QLabel>(this, "Label", {21, 15, 27, 12});

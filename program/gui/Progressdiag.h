@@ -1,13 +1,13 @@
 // The progress window of a save-all run: borderless, a label and a progress bar.
 #pragma once
 
-#include <QDialog>
+#include "StatusWindow.h"
 
 class QFrame;
 class QLabel;
 class QProgressBar;
 
-class TProgressDialog : public QDialog {
+class TProgressDialog : public TStatusWindow {
     Q_OBJECT
   public:
     explicit TProgressDialog(QWidget* owner);

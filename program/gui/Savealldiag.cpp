@@ -49,7 +49,7 @@ TSaveAllDialog::TSaveAllDialog(torv::JobServices* services)
     AutoFixCheck = Make<QCheckBox>(this, "AutoFixCheck", {16, 328, 121, 25}, "自動階調補正");
     SaturationCheck = Make<QCheckBox>(this, "SaturationCheck", {144, 328, 121, 25}, "彩度強化");
     VSXGACheck = Make<QCheckBox>(this, "VSXGACheck", {248, 328, 121, 25}, "擬似SXGA");
-    ExecuteButton = Make<QPushButton>(this, "ExecuteButton", {296, 368, 101, 25}, "実行");
+    ExecuteButton = MakeRunButton(this, "ExecuteButton", {296, 368, 101, 25}, "実行");
 
     setTabOrder(DirectoryEdit, BmpCheck);
     setTabOrder(BmpCheck, JpegCheck);

@@ -49,7 +49,8 @@ TSnapDialog::TSnapDialog(torv::JobServices* services)
     IntervalTrackBar =
         MakeTrackBar(this, "IntervalTrackBar", {132, 212, 257, 17}, torv::MinIntervalSeconds,
                      torv::MaxIntervalSeconds, torv::DefaultIntervalSeconds);
-    StartButton = Make<QPushButton>(this, "StartButton", {308, 292, 89, 29}, "撮影開始");
+    for (QSlider* bar : {JpegTrackBar, IntervalTrackBar}) SetThumbLength(bar, ThumbPixels);
+    StartButton = MakeRunButton(this, "StartButton", {308, 292, 89, 29}, "撮影開始");
     Timer = new QTimer(this);
     Timer->setObjectName("Timer");
 

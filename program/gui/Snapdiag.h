@@ -23,6 +23,9 @@ class TSnapDialog : public QDialog, private torv::IntervalView {
     explicit TSnapDialog(torv::JobServices* services = nullptr);
     ~TSnapDialog() override;
 
+    // The length of both track bars' thumbs.
+    static constexpr int ThumbPixels = 20;
+
     QLabel* Label1;
     QLabel* Label2;
     QLineEdit* DirectoryEdit;

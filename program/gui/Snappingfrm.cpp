@@ -8,7 +8,7 @@
 
 using namespace torv::gui;
 
-TSnappingForm::TSnappingForm(QWidget* owner) : QDialog(owner) {
+TSnappingForm::TSnappingForm(QWidget* owner) : TStatusWindow(owner) {
     Bevel1 = MakeStatusWindow(this, "SnappingForm", "撮影しています", {220, 201},
                               QColor(128, 128, 255), JapaneseFont(15, true));
     Label = Make<QLabel>(this, "Label", {4, 4, 39, 15});

@@ -2,12 +2,12 @@
 // small preview of the picture just taken.
 #pragma once
 
-#include <QDialog>
+#include "StatusWindow.h"
 
 class QFrame;
 class QLabel;
 
-class TSnappingForm : public QDialog {
+class TSnappingForm : public TStatusWindow {
     Q_OBJECT
   public:
     explicit TSnappingForm(QWidget* owner);

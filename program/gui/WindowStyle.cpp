@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSlider>
 #include <QWidget>
@@ -37,13 +38,14 @@ void SetBackground(QWidget* widget, const QColor& colour) {
     widget->setAutoFillBackground(true);
 }
 
-void MakeLinkButton(QAbstractButton* button, const QFont& font) {
+void MakeLinkButton(QAbstractButton* button, const QFont& font, Qt::AlignmentFlag alignment) {
     button->setFont(font);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
-        "QAbstractButton { color: blue; border: none; padding: 0; margin: 0;"
-        " text-align: left; background: transparent; }"
-        "QAbstractButton:disabled { color: gray; }");
+        QString("QAbstractButton { color: blue; border: none; padding: 0; margin: 0;"
+                " text-align: %1; background: transparent; }"
+                "QAbstractButton:disabled { color: gray; }")
+            .arg(alignment == Qt::AlignLeft ? "left" : "center"));
 }
 
 void MakeFixedDialog(QWidget* window, int width, int height) {
@@ -92,6 +94,29 @@ QSlider* MakeTrackBar(QWidget* parent, const char* name, QRect place, int low, i
     bar->setTickInterval(1);
     bar->setTickPosition(QSlider::TicksBelow);
     return bar;
+}
+
+namespace {
+
+class ThumbLengthStyle : public QProxyStyle {
+  public:
+    explicit ThumbLengthStyle(int pixels) : pixels_(pixels) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_SliderLength) return pixels_;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+  private:
+    int pixels_;
+};
+
+}  // namespace
+
+void SetThumbLength(QSlider* trackBar, int pixels) {
+    auto* style = new ThumbLengthStyle(pixels);
+    style->setParent(trackBar);  // a widget does not own the style it is given
+    trackBar->setStyle(style);
 }
 
 QImage ToImage(const Picture& picture) {

@@ -25,8 +25,8 @@ QFont JapaneseFont(int pixelSize, bool bold, bool underline = false);
 void SetTextColour(QWidget* widget, const QColor& colour);
 void SetBackground(QWidget* widget, const QColor& colour);
 
-// A flat, link-style button: blue text flush left, hand cursor.
-void MakeLinkButton(QAbstractButton* button, const QFont& font);
+// A flat, link-style button: blue text, flush left or centred, hand cursor.
+void MakeLinkButton(QAbstractButton* button, const QFont& font, Qt::AlignmentFlag alignment);
 
 // Fixed client area, a close box only, centred on the desktop.
 void MakeFixedDialog(QWidget* window, int width, int height);
@@ -59,6 +59,8 @@ T* Make(QWidget* parent, const char* name, QRect place, const QString& caption) 
 
 // A horizontal track bar: one tick per step, ticks below.
 QSlider* MakeTrackBar(QWidget* parent, const char* name, QRect place, int low, int high, int value);
+// Gives a track bar's thumb its own length along the bar, whatever the widget style.
+void SetThumbLength(QSlider* trackBar, int pixels);
 
 QImage ToImage(const Picture& picture);
 

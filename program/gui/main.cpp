@@ -10,6 +10,7 @@
 #include "RenderWindows.h"
 #include "Savealldiag.h"
 #include "Snapdiag.h"
+#include "StartupError.h"
 #include "WindowStyle.h"
 
 namespace {
@@ -33,20 +34,24 @@ class TApplication : public QApplication {
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf(
-            "Usage: torvtool [--render-windows DIR]\n"
+            "Usage: torvtool [--render-windows DIR | --version]\n"
             "The TORV camera utility: save every picture of the camera into a folder, or\n"
             "shoot at a set interval. It takes no other options and keeps no settings.\n"
-            "  --render-windows DIR  draw each window into DIR as PNG files and exit\n");
+            "  --render-windows DIR  draw each window into DIR as PNG files and exit\n"
+            "  --version             show the version and exit\n");
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("torvtool %s\n", TORV_VERSION);
+        return 0;
+    }
+    TApplication application(argc, argv);
+    application.setApplicationName("TORVTool");
+    application.setWindowIcon(QIcon(QPixmap::fromImage(torv::gui::DrawProgramIcon())));
+    const QStringList arguments = application.arguments();
+    if (arguments.size() == 3 && arguments[1] == "--render-windows")
+        return torv::gui::RenderWindows(arguments[2]) ? 0 : 1;
     try {
-        TApplication application(argc, argv);
-        application.setApplicationName("TORVTool");
-        application.setWindowIcon(QIcon(QPixmap::fromImage(torv::gui::DrawProgramIcon())));
-        const QStringList arguments = application.arguments();
-        if (arguments.size() == 3 && arguments[1] == "--render-windows")
-            return torv::gui::RenderWindows(arguments[2]) ? 0 : 1;
-
         TMainForm mainForm;
         TSaveAllDialog saveAllDialog;
         TSnapDialog snapDialog;
@@ -54,7 +59,8 @@ int main(int argc, char** argv) {
         mainForm.show();
         application.exec();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "torvtool: %s\n", error.what());
+        // The application outlives the windows, so the message box can still be shown.
+        torv::gui::ReportStartupError(QString::fromLocal8Bit(error.what()));
         return 1;
     }
     return 0;

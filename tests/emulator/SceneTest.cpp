@@ -97,7 +97,9 @@ TEST_F(SceneTest, ImportStoresEveryReadableImageAndNamesTheOthers) {
     std::filesystem::path red = SolidImage(camera.RuntimeDir() / "red.bmp", Red);
     std::filesystem::path blue = SolidImage(camera.RuntimeDir() / "blue.bmp", Blue);
     std::filesystem::path output = camera.RuntimeDir() / "import.out";
-    std::string command = "'" + EmulatorProcess::Program().string() + "' --store '" +
+    // Starts from a string, not a literal: GCC 12 at -O3 reports a false overlap
+    // (-Wrestrict) for literal + temporary string.
+    std::string command = std::string("'") + EmulatorProcess::Program().string() + "' --store '" +
                           camera.StoreDir().string() + "' --import '" + red.string() +
                           "' /nonexistent.png '" + blue.string() + "' >'" + output.string() +
                           "' 2>&1";

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs a build tree under /usr into a temporary DESTDIR, checks the installed files
+# and runs the installed torv against the installed torv-camera.
+#   check-install.sh BUILD VERSION GUI(ON|OFF)
+set -euo pipefail
+build=$1 version=$2 gui=$3
+root=$(mktemp -d)
+camera_pid=
+cleanup() {
+  [ -n "$camera_pid" ] && kill "$camera_pid" 2>/dev/null && wait "$camera_pid" || true
+  rm -rf "$root"
+}
+trap cleanup EXIT
+fail() { echo "check-install: $*" >&2; exit 1; }
+
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+usr=$root/usr
+
+programs=(torv torv-camera)
+pages=(torv torv-camera)
+[ "$gui" = ON ] && programs+=(torvtool) && pages+=(torvtool)
+for program in "${programs[@]}"; do
+  [ -x "$usr/bin/$program" ] || fail "bin/$program missing"
+  [ "$("$usr/bin/$program" --version)" = "$program $version" ] || fail "$program --version"
+done
+[ -f "$usr/lib/libVindel.so" ] || fail "lib/libVindel.so missing"
+for page in "${pages[@]}"; do
+  file=$usr/share/man/man1/$page.1
+  [ -f "$file" ] || fail "man page $page.1 missing"
+  warnings=$(groff -k -man -Tutf8 -ww -z "$file" 2>&1)
+  [ -z "$warnings" ] || fail "$page.1: $warnings"
+done
+
+if [ "$gui" = ON ]; then
+  desktop-file-validate "$usr/share/applications/torvtool.desktop" || fail "desktop entry invalid"
+  icon=$usr/share/icons/hicolor/32x32/apps/torvtool.png
+  # The PNG signature, then the header's width and height: 32 x 32.
+  [ "$(od -An -tx1 -j0 -N8 "$icon" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "icon is no PNG"
+  [ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')" = 0000002000000020 ] || fail "icon not 32 x 32"
+fi
+
+# The installed torv finds the installed libVindel.so through its RUNPATH alone.
+export TORV_RUNTIME_DIR=$root/runtime
+mkdir -m 700 "$TORV_RUNTIME_DIR"
+# A 4 x 3 grey picture, scaled up by the import.
+{ printf 'P6\n4 3\n255\n'; head -c 36 /dev/zero | tr '\0' '\200'; } >"$root/grey.ppm"
+"$usr/bin/torv-camera" --store "$root/store" --import "$root/grey.ppm" "$root/grey.ppm" >/dev/null
+"$usr/bin/torv-camera" --store "$root/store" >"$root/camera.log" 2>&1 &
+camera_pid=$!
+for _ in $(seq 100); do
+  grep -q serving "$root/camera.log" && break
+  kill -0 "$camera_pid" 2>/dev/null || fail "torv-camera: $(cat "$root/camera.log")"
+  sleep 0.1
+done
+status=$("$usr/bin/torv" status) || fail "installed torv status failed: $status"
+grep -qx 'Camera found: 2 pictures stored.' <<<"$status" || fail "torv status: $status"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Makes the Debian package of a build tree (cpack -G DEB), lists its control fields and
+# contents, checks that it installs the programs into /usr with the libraries they need
+# as dependencies, and runs the packaged torv and torvtool from an unpacked copy.
+#   check-package.sh BUILD
+set -euo pipefail
+build=$(cd "$1" && pwd)
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+rm -f "$build"/torvtool_*.deb
+made=$(cd "$build" && cpack -G DEB 2>&1) || fail "cpack failed: $made"
+package=$(ls "$build"/torvtool_*.deb)
+dpkg-deb --field "$package"
+contents=$(dpkg-deb --contents "$package")
+echo "$contents"
+
+for path in usr/bin/torv usr/bin/torv-camera usr/bin/torvtool usr/lib/libVindel.so \
+            usr/share/applications/torvtool.desktop \
+            usr/share/icons/hicolor/32x32/apps/torvtool.png \
+            usr/share/man/man1/torv.1 usr/share/man/man1/torv-camera.1; do
+  grep -q " \./$path\$" <<<"$contents" || fail "$path is not in the package"
+done
+depends=$(dpkg-deb --field "$package" Depends)
+for library in libc6 libstdc++6 libjpeg62-turbo libpng16-16 libqt6widgets6; do
+  grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb --extract "$package" "$root"
+"$root/usr/bin/torvtool" --version >/dev/null || fail "packaged torvtool does not start"
+# With an empty runtime directory: libVindel.so loads (else 3) and finds no camera (4).
+mkdir -m 700 "$root/runtime"
+code=0
+TORV_RUNTIME_DIR=$root/runtime "$root/usr/bin/torv" status >/dev/null 2>&1 || code=$?
+[ $code -eq 4 ] || fail "packaged torv status exits $code, not 4 (no camera)"
+echo "check-package: $(basename "$package") is complete"

@@ -1,0 +1,245 @@
+// The dialogs from the keyboard and as drawn: what Enter, Space and Escape do, the
+// start-up error display, the default folder and the details of the controls' looks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+
+#include "DefaultFolder.h"
+#include "FakeJob.h"
+#include "Mainfrm.h"
+#include "Progressdiag.h"
+#include "Savealldiag.h"
+#include "Snapdiag.h"
+#include "Snappingfrm.h"
+#include "StartupError.h"
+#include "TestFiles.h"
+
+namespace torv::testing {
+namespace {
+
+void AtNextEvents(std::function<void()> check) { QTimer::singleShot(0, std::move(check)); }
+
+void PressEnterOn(const std::initializer_list<QWidget*>& widgets) {
+    for (QWidget* widget : widgets) {
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_Return);
+        QTest::keyClick(widget, Qt::Key_Enter);
+    }
+}
+
+TEST(DialogKeyboardTest, EnterStartsNoRunButSpaceOnTheFocusedButtonDoes) {
+    FakeServices services;
+    services.camera.pictures = 2;
+    TSaveAllDialog saveAll(&services);
+    TSnapDialog snap(&services);
+    saveAll.DirectoryEdit->setText("/pics");
+    snap.DirectoryEdit->setText("/pics");
+    saveAll.show();
+    snap.show();
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&saveAll, &snap})
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+
+    PressEnterOn({saveAll.DirectoryEdit, saveAll.JpegCheck, saveAll.JpegTrackBar,
+                  saveAll.AutoFixCheck, saveAll.ExecuteButton});
+    PressEnterOn({snap.DirectoryEdit, snap.JpegCheck, snap.IntervalTrackBar, snap.StartButton});
+    EXPECT_TRUE(services.files.empty());
+    EXPECT_FALSE(snap.Timer->isActive());
+    EXPECT_TRUE(saveAll.isVisible());
+    EXPECT_TRUE(snap.isVisible());
+
+    saveAll.ExecuteButton->setFocus();
+    QTest::keyClick(saveAll.ExecuteButton, Qt::Key_Space);
+    EXPECT_EQ(services.files.size(), 2u);
+    snap.StartButton->setFocus();
+    QTest::keyClick(snap.StartButton, Qt::Key_Space);
+    EXPECT_TRUE(snap.Timer->isActive());
+    snap.reject();
+}
+
+// Escape and a close request leave a status window up; the run goes on to its end.
+void TryToRemove(QDialog* window) {
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->close());
+    window->reject();
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST(DialogKeyboardTest, OnlyTheWorkflowRemovesTheStatusWindows) {
+    FakeServices services;
+    services.camera.pictures = 3;
+    TSaveAllDialog saveAll(&services);
+    saveAll.show();
+    bool triedProgress = false;
+    AtNextEvents([&] {
+        ASSERT_NE(saveAll.Progress(), nullptr);
+        TryToRemove(saveAll.Progress());
+        triedProgress = true;
+    });
+    saveAll.ExecuteButton->click();
+    EXPECT_TRUE(triedProgress);
+    EXPECT_EQ(saveAll.LastResult().saved, 3);
+    EXPECT_EQ(saveAll.Progress(), nullptr);
+
+    TSnapDialog snap(&services);
+    snap.show();
+    snap.StartButton->click();
+    bool triedShooting = false;
+    AtNextEvents([&] {
+        ASSERT_NE(snap.Snapping(), nullptr);
+        TryToRemove(snap.Snapping());
+        triedShooting = true;
+    });
+    snap.TimerTimer();
+    EXPECT_TRUE(triedShooting);
+    EXPECT_EQ(snap.LastStep(), StepOutcome::Saved);
+    EXPECT_EQ(snap.Snapping(), nullptr);
+    EXPECT_TRUE(snap.Timer->isActive());
+    snap.reject();
+}
+
+TEST(DialogKeyboardTest, StartUpErrorGoesToAMessageBoxAndToStderr) {
+    QStringList shown;
+    AtNextEvents([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window);
+                box != nullptr && box->isVisible()) {
+                shown << box->text();
+                box->done(QMessageBox::Ok);
+            }
+    });
+    ::testing::internal::CaptureStderr();
+    gui::ReportStartupError("ライブラリがありません");
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    // The first line; a test platform may add notes of its own.
+    EXPECT_EQ(written.substr(0, written.find('\n') + 1), "torvtool: ライブラリがありません\n");
+    EXPECT_EQ(shown, QStringList{"ライブラリがありません"});
+}
+
+// Sets an environment variable for as long as it lives.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (previous_) {
+            setenv(name_, previous_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+TEST(DialogKeyboardTest, DefaultFolderIsTheProgramsWhenWritableElsePicturesElseHome) {
+    TemporaryDirectory root;
+    const QString home = QString::fromStdString((root / "home").string());
+    const QString pictures = home + "/Pictures";
+    const QString program = QString::fromStdString((root / "program").string());
+    const QString readOnly = QString::fromStdString((root / "read-only").string());
+    std::filesystem::create_directories(root / "home");
+    std::filesystem::create_directories(root / "program");
+    std::filesystem::create_directories(root / "read-only");
+    std::filesystem::permissions(root / "read-only", std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_exec);
+    ScopedVariable homeVariable("HOME", home.toStdString());
+    // No user-dirs.dirs: the pictures folder is then $HOME/Pictures.
+    ScopedVariable configVariable("XDG_CONFIG_HOME", (root / "config").string());
+
+    struct Case {
+        QString programDirectory;
+        bool picturesExist;
+        QString expected;
+    } cases[] = {
+        {program, true, program},
+        {root.path().string().c_str() + QString("/missing"), true, pictures},
+        {root.path().string().c_str() + QString("/missing"), false, home},
+        {"", true, pictures},
+    };
+    for (const Case& c : cases) {
+        if (c.picturesExist) {
+            std::filesystem::create_directories(pictures.toStdString());
+        } else {
+            std::filesystem::remove(pictures.toStdString());
+        }
+        EXPECT_EQ(gui::DefaultFolder(c.programDirectory), c.expected)
+            << c.programDirectory.toStdString();
+    }
+    // The superuser may write anywhere, so the read-only folder is one only to others.
+    if (geteuid() != 0) {
+        std::filesystem::create_directories(pictures.toStdString());
+        EXPECT_EQ(gui::DefaultFolder(readOnly), pictures);
+    }
+}
+
+// The margins left and right of a link button's blue caption, as the button draws
+// itself (its background is transparent).
+std::pair<int, int> CaptionMargins(QWidget* button) {
+    const QImage image = button->grab().toImage();
+    int first = image.width(), last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.alpha() > 128 && colour.blue() > 150 && colour.red() < 100 &&
+                colour.green() < 100) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    return {first, image.width() - 1 - last};
+}
+
+TEST(DialogKeyboardTest, ControlsLookAsDesigned) {
+    TSaveAllDialog saveAll;
+    TSnapDialog snap;
+    TMainForm main;
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&saveAll, &snap}) {
+        QLineEdit* edit = dialog->findChild<QLineEdit*>("DirectoryEdit");
+        const QImage box = dialog->grab(edit->geometry()).toImage();
+        const int right = box.width() - 1, bottom = box.height() - 1;
+        for (QPoint edge : {QPoint(0, bottom / 2), QPoint(right, bottom / 2), QPoint(right / 2, 0),
+                            QPoint(right / 2, bottom)})
+            EXPECT_EQ(box.pixelColor(edge), QColor(Qt::black))
+                << "flat border at " << edge.x() << "," << edge.y();
+
+        auto [left, rightMargin] = CaptionMargins(dialog->findChild<QPushButton*>("ReferButton"));
+        EXPECT_GT(left, 4) << "参照... centred";
+        EXPECT_LE(std::abs(left - rightMargin), 2) << "参照... centred";
+    }
+    EXPECT_LE(CaptionMargins(main.SaveAllButton).first, 1) << "main window links flush left";
+
+    for (QSlider* bar : {snap.JpegTrackBar, snap.IntervalTrackBar}) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.tickPosition = bar->tickPosition();
+        option.tickInterval = bar->tickInterval();
+        option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        const QRect thumb =
+            bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
+        EXPECT_EQ(thumb.width(), TSnapDialog::ThumbPixels) << bar->objectName().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace torv::testing
