@@ -182,6 +182,17 @@ TEST_F(HostileRunsTest, ACameraThatDiesEndsTheRunWithWhatWasSavedIntact) {
     ExpectSavedAsStored(folders[0], stored);
 }
 
+TEST_F(HostileRunsTest, AnIntervalRunEndsWhenTheCameraStopsAnswering) {
+    ASSERT_TRUE(camera.Start());
+    TorvRun interval(logs, "interval",
+                     {"interval", "--bmp", "--every", "10", (logs / "shots").string()});
+    for (int wait = 0; wait < 200 && interval.Errors().find("Ctrl-C") == std::string::npos; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    camera.Kill();
+    EXPECT_EQ(interval.Wait(), 7) << interval.Errors();
+    EXPECT_NE(interval.Errors().find("the camera stopped answering"), std::string::npos);
+}
+
 // Each call to a frozen driver costs the library's full deadline: the run must end
 // after one failed fetch and one failed presence check, not one deadline per picture.
 TEST_F(HostileRunsTest, AFrozenCameraEndsTheRunAfterOneFetchAndOnePresenceCheck) {
