@@ -218,6 +218,11 @@ TEST_F(HostileRunsTest, AFailedCountIsReportedAsSuchAndMakesNoFolder) {
               std::string::npos)
         << saveAll->Errors();
     EXPECT_FALSE(std::filesystem::exists(output));
+    TorvRun status(logs, "status", {"status"});
+    EXPECT_EQ(status.Wait(), 7);
+    EXPECT_NE(status.Errors().find("the camera did not answer the picture count request"),
+              std::string::npos)
+        << status.Errors();
 }
 
 // A file system with room for one BMP picture and a bit.
