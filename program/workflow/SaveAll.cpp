@@ -29,6 +29,7 @@ std::optional<Failure> SavePicture(const CameraPort& camera, JobServices& servic
                                    int& saved) {
     HandOverHold handOver(services);
     if (!camera.FetchPicture(number - 1)) {
+        handOver.Release();
         if (view.ReportsCameraFaults() && !camera.IsPresent())
             return Failure{SaveAllOutcome::CameraLost, CameraLostText};
         return std::nullopt;
