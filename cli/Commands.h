@@ -17,6 +17,8 @@ enum ExitCode {
     ExitNoLibrary = 3,
     ExitNoCamera = 4,
     ExitWriteFailed = 5,
+    ExitIncomplete = 6,  // the run went through, but the camera left pictures out
+    ExitCameraLost = 7,  // the camera stopped answering (or gave no picture count)
     ExitInterrupted = 130,
 };
 

@@ -1,5 +1,8 @@
 // torv decode: a picture as the camera sends it, decoded into the bitmap file that a
 // fetch leaves for TORVTool.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,9 +34,26 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Opens IN for reading without waiting for a writer: a FIFO that nobody writes to
+// reads as empty (and is refused as no picture) instead of blocking for ever, while a
+// pipe with a writer, such as standard input, is read as it comes.
+std::FILE* OpenWithoutWaiting(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file =
+        flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        const int reason = errno;
+        close(fd);
+        errno = reason;
+    }
+    return file;
+}
+
 // Reads the whole file, refusing more bytes than a camera ever sends.
 bool ReadStream(const std::string& path, std::vector<uint8_t>* bytes) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(OpenWithoutWaiting(path));
     if (!file) {
         std::fprintf(stderr, "torv decode: cannot open %s: %s\n", path.c_str(),
                      std::strerror(errno));
@@ -51,6 +71,12 @@ bool ReadStream(const std::string& path, std::vector<uint8_t>* bytes) {
                      "torv decode: %s is larger than %u bytes, more than the camera ever "
                      "sends for a picture\n",
                      path.c_str(), vindel::MaxPictureSize);
+        return false;
+    }
+    if (count == 0) {
+        std::fprintf(stderr,
+                     "torv decode: %s gave no bytes (a FIFO with no writer reads as empty)\n",
+                     path.c_str());
         return false;
     }
     bytes->resize(count);

@@ -78,6 +78,13 @@ int RunEnhance(Arguments arguments) {
         std::fprintf(stderr, "torv enhance: %s\n", error.c_str());
         return ExitFailure;
     }
+    // The enlargement is the costly step: a picture it would make too large to write is
+    // refused before it.
+    if (request.sxga && !AcceptableImageSize(2LL * picture->width, 2LL * picture->height, &error)) {
+        std::fprintf(stderr, "torv enhance: %s: --sxga would make a %s; %s was not written\n",
+                     request.in.c_str(), error.c_str(), request.out.c_str());
+        return ExitFailure;
+    }
     if (request.tone) CorrectTone(*picture);
     if (request.saturation) BoostSaturation(*picture, *picture);
     if (request.sxga) EnlargePseudoSxga(*picture);

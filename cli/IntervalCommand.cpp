@@ -30,7 +30,8 @@ constexpr char IntervalHelp[] =
     "Progress goes to stderr, the path of each saved file to stdout.\n"
     "Exit status: 0 the run ended (Ctrl-C or the 127-picture limit), 1 a fetched\n"
     "picture could not be read, 2 usage, 3 libVindel.so cannot be loaded, 4 no camera\n"
-    "at the start, 5 the directory or a file cannot be written.\n";
+    "at the start, 5 the directory or a file cannot be written, 7 the camera stopped\n"
+    "answering during the run (checked after each shot that brought no picture).\n";
 
 struct IntervalOptions {
     std::string directory;
@@ -109,6 +110,13 @@ int CheckCamera(JobServices& services) {
     return ExitSuccess;
 }
 
+// Asked after a shot that brought nothing: a camera that no longer answers ends the
+// run rather than costing every later step its full wait.
+bool CameraAnswers(JobServices& services) {
+    const std::unique_ptr<CameraPort> camera = services.LoadCameraLibrary();
+    return camera && camera->IsPresent();
+}
+
 // Sleeps until `deadline`; false when Ctrl-C came first.
 bool WaitUntil(std::chrono::steady_clock::time_point deadline) {
     while (std::chrono::steady_clock::now() < deadline) {
@@ -158,6 +166,13 @@ int RunInterval(Arguments arguments) {
             break;
         }
         last = run.Step();
+        if (last == StepOutcome::WriteFailed && !services.LastWriteError().empty())
+            std::fprintf(stderr, "torv interval: %s\n", services.LastWriteError().c_str());
+        if (last == StepOutcome::NothingFetched && !CameraAnswers(services)) {
+            run.Stop();
+            std::fprintf(stderr, "torv interval: %s\n", CameraLostText);
+            return ExitCameraLost;
+        }
         // Like a repeating timer: expiries missed during a long step are dropped.
         const auto now = std::chrono::steady_clock::now();
         while (deadline <= now) deadline += view.Interval();

@@ -30,7 +30,8 @@ constexpr char SaveAllHelp[] =
     "after the current picture.\n"
     "Exit status: 0 done, 1 a fetched picture could not be read, 2 usage,\n"
     "3 libVindel.so cannot be loaded, 4 no camera, 5 the folder or a file cannot be\n"
-    "written, 130 stopped by Ctrl-C.\n";
+    "written, 6 done but some pictures could not be fetched, 7 the camera stopped\n"
+    "answering (or did not tell how many pictures it holds), 130 stopped by Ctrl-C.\n";
 
 struct SaveAllOptions {
     std::string directory;
@@ -63,6 +64,7 @@ class TerminalSaveAllView : public SaveAllView {
         status_.Print(file.string());
     }
     bool StopRequested() override { return InterruptRequest::Requested(); }
+    bool ReportsCameraFaults() override { return true; }
 
   private:
     const SaveAllOptions& options_;
@@ -70,10 +72,20 @@ class TerminalSaveAllView : public SaveAllView {
     TerminalStatus status_{results_};
 };
 
-int ExitCodeOf(SaveAllOutcome outcome) {
-    switch (outcome) {
+// Pictures the camera said it holds that are not in the folder.
+int Unfetched(const SaveAllResult& result) {
+    const bool throughOrLost =
+        result.outcome == SaveAllOutcome::Finished || result.outcome == SaveAllOutcome::CameraLost;
+    return throughOrLost ? result.count - result.saved : 0;
+}
+
+int ExitCodeOf(const SaveAllResult& result) {
+    switch (result.outcome) {
         case SaveAllOutcome::Finished:
-            return ExitSuccess;
+            return Unfetched(result) > 0 ? ExitIncomplete : ExitSuccess;
+        case SaveAllOutcome::CountFailed:
+        case SaveAllOutcome::CameraLost:
+            return ExitCameraLost;
         case SaveAllOutcome::Stopped:
             return ExitInterrupted;
         case SaveAllOutcome::LibraryUnavailable:
@@ -116,7 +128,12 @@ int RunSaveAll(Arguments arguments) {
     if (!result.folder.empty() && result.outcome != SaveAllOutcome::FolderFailed)
         std::fprintf(stderr, "torv save-all: %d picture(s) saved in %s\n", result.saved,
                      result.folder.c_str());
-    return ExitCodeOf(result.outcome);
+    if (const int unfetched = Unfetched(result); unfetched > 0)
+        std::fprintf(stderr, "torv save-all: %d of %d pictures could not be fetched\n", unfetched,
+                     result.count);
+    if (result.outcome == SaveAllOutcome::WriteFailed && !services.LastWriteError().empty())
+        std::fprintf(stderr, "torv save-all: %s\n", services.LastWriteError().c_str());
+    return ExitCodeOf(result);
 }
 
 }  // namespace torv::cli

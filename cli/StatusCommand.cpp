@@ -5,6 +5,7 @@
 
 #include "CameraLibrary.h"
 #include "Commands.h"
+#include "JobTexts.h"
 #include "OptionParser.h"
 
 namespace torv::cli {
@@ -16,7 +17,8 @@ void PrintStatusHelp() {
         "Loads libVindel.so as TORVTool does, asks whether a camera answers and how\n"
         "many pictures it holds. The library's own lines (\"Attempting to open ...\")\n"
         "come first.\n"
-        "Exit status: 0 camera found, 3 libVindel.so cannot be loaded, 4 no camera.\n");
+        "Exit status: 0 camera found, 3 libVindel.so cannot be loaded, 4 no camera,\n"
+        "7 a camera answers but not the picture count request.\n");
 }
 
 }  // namespace
@@ -40,8 +42,8 @@ int RunStatus(Arguments arguments) {
     int32_t count = library->PictureCount();
     if (count < 0) {
         std::fflush(stdout);
-        std::fprintf(stderr, "torv status: the camera did not tell its picture count\n");
-        return ExitNoCamera;
+        std::fprintf(stderr, "torv status: %s\n", CountFailedText);
+        return ExitCameraLost;
     }
     std::printf("Camera found: %d picture%s stored.\n", count, count == 1 ? "" : "s");
     return ExitSuccess;

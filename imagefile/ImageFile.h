@@ -15,6 +15,10 @@ namespace torv {
 constexpr int MaxImageSide = 16384;
 constexpr long long MaxImagePixels = 64LL * 1024 * 1024;
 
+// True when a picture of this size can be read and written; otherwise *why (when
+// given) says why not.
+bool AcceptableImageSize(long long width, long long height, std::string* why = nullptr);
+
 // Reads a BMP (uncompressed 24 or 32 bits, either row order), binary PPM (P6), PNG or
 // JPEG file, recognised by its content. On failure *error (when given) names the path
 // and the reason.

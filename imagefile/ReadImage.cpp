@@ -116,6 +116,11 @@ bool WritablePicture(const Picture& picture, std::string* why) {
 
 }  // namespace imagefile
 
+bool AcceptableImageSize(long long width, long long height, std::string* why) {
+    std::string ignored;
+    return imagefile::AcceptableSize(width, height, why != nullptr ? why : &ignored);
+}
+
 std::optional<Picture> ReadImage(const std::filesystem::path& path, std::string* error) {
     std::string why;
     std::optional<Picture> picture;

@@ -64,10 +64,12 @@ StepOutcome IntervalShooting::Shoot(const CameraPort& camera, const LocalTime& t
     camera.TakePicture();
     view_.SetShootingLabel("取り込み中:" + number);
     view_.ProcessEvents();
+    HandOverHold handOver(services_);
     if (!camera.FetchPicture(count)) return StepOutcome::NothingFetched;
 
     std::filesystem::path temp;
     std::optional<Picture> picture = services_.LoadTempBitmap(&temp);
+    handOver.Release();
     if (!picture) {
         Stop();
         view_.ShowMessage(TempLoadFailedText + temp.string());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "CameraPort.h"
 #include "Picture.h"
@@ -23,6 +24,9 @@ struct LocalTime {
     int millisecond = 0;
 };
 
+// How an attempt to create a run's own folder ended.
+enum class NewFolder { Created, Exists, Failed };
+
 class JobServices {
   public:
     virtual ~JobServices() = default;
@@ -31,13 +35,38 @@ class JobServices {
     virtual LocalTime Now() = 0;
     // Creates the directory and its missing parents; true when it exists afterwards.
     virtual bool CreateDirectories(const std::filesystem::path& directory) = 0;
+    // Creates the directory, and its missing parents, only when nothing has its name yet.
+    virtual NewFolder CreateNewDirectory(const std::filesystem::path& directory) = 0;
+    // The temporary bitmap is one file for every process of the runtime directory: a
+    // job holds the hand-over from just before its fetch until it has read the picture,
+    // so that no other process replaces the file in between.
+    virtual void HoldHandOver() = 0;
+    virtual void ReleaseHandOver() = 0;
     // The picture a fetch left in the temporary bitmap file; *path names that file.
     virtual std::optional<Picture> LoadTempBitmap(std::filesystem::path* path) = 0;
     // Both writers leave either the complete new file or no file at all.
     virtual bool WriteBmp(const Picture& picture, const std::filesystem::path& file) = 0;
     virtual bool WriteJpeg(const Picture& picture, const std::filesystem::path& file,
                            int quality) = 0;
+    // Why the last write failed, when known ("<file>: <step>: <system reason>").
+    virtual std::string LastWriteError() const { return {}; }
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
+};
+
+// The hand-over held for the life of the object or until Release().
+class HandOverHold {
+  public:
+    explicit HandOverHold(JobServices& services) : services_(&services) { services.HoldHandOver(); }
+    ~HandOverHold() { Release(); }
+    HandOverHold(const HandOverHold&) = delete;
+    HandOverHold& operator=(const HandOverHold&) = delete;
+    void Release() {
+        if (services_ != nullptr) services_->ReleaseHandOver();
+        services_ = nullptr;
+    }
+
+  private:
+    JobServices* services_;
 };
 
 }  // namespace torv

@@ -15,6 +15,8 @@ inline constexpr char ShotLimitText[] = "撮影枚数が127枚を超えました
 inline constexpr char FolderFailedText[] = "フォルダを作成できませんでした: ";
 inline constexpr char TempLoadFailedText[] = "一時ファイルを読み込めませんでした: ";
 inline constexpr char WriteFailedText[] = "画像ファイルを保存できませんでした: ";
+inline constexpr char CountFailedText[] = "the camera did not answer the picture count request";
+inline constexpr char CameraLostText[] = "the camera stopped answering; the run ends here";
 
 // "<base>/torv画像YYYY年MM月DD日hh時mm分ss秒/": the base is used as given, so a base
 // ending with '/' yields "//", which the file system reads as one separator.

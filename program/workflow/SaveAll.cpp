@@ -27,9 +27,16 @@ struct Failure {
 std::optional<Failure> SavePicture(const CameraPort& camera, JobServices& services,
                                    SaveAllView& view, const std::string& folder, int number,
                                    int& saved) {
-    if (!camera.FetchPicture(number - 1)) return std::nullopt;
+    HandOverHold handOver(services);
+    if (!camera.FetchPicture(number - 1)) {
+        handOver.Release();
+        if (view.ReportsCameraFaults() && !camera.IsPresent())
+            return Failure{SaveAllOutcome::CameraLost, CameraLostText};
+        return std::nullopt;
+    }
     std::filesystem::path temp;
     std::optional<Picture> picture = services.LoadTempBitmap(&temp);
+    handOver.Release();
     if (!picture)
         return Failure{SaveAllOutcome::TempLoadFailed, TempLoadFailedText + temp.string()};
     Enhance(*picture, view);
@@ -42,6 +49,23 @@ std::optional<Failure> SavePicture(const CameraPort& camera, JobServices& servic
     view.ShowPreview(*picture, file);
     view.ProcessEvents();
     return std::nullopt;
+}
+
+// A run never writes into another run's folder: while the dated name is taken, the
+// next second gives the next name.
+bool CreateRunFolder(JobServices& services, const std::string& base, std::string& folder) {
+    for (;;) {
+        const LocalTime now = services.Now();
+        folder = SaveAllFolder(base, now);
+        switch (services.CreateNewDirectory(folder)) {
+            case NewFolder::Created:
+                return true;
+            case NewFolder::Failed:
+                return false;
+            case NewFolder::Exists:
+                services.Sleep(std::chrono::milliseconds(1000 - now.millisecond));
+        }
+    }
 }
 
 }  // namespace
@@ -59,12 +83,17 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view) {
         return {SaveAllOutcome::NoCamera, {}, 0};
     }
     const int count = camera->PictureCount();
+    if (count < 0 && view.ReportsCameraFaults()) {
+        camera.reset();
+        view.ShowMessage(CountFailedText);
+        return {SaveAllOutcome::CountFailed, {}, 0};
+    }
+    result.count = count;
 
     view.OpenProgress();
     view.SetInputsEnabled(false);
-    result.folder = SaveAllFolder(view.Directory(), services.Now());
     std::optional<Failure> failure;
-    if (!services.CreateDirectories(result.folder)) {
+    if (!CreateRunFolder(services, view.Directory(), result.folder)) {
         failure = Failure{SaveAllOutcome::FolderFailed, FolderFailedText + result.folder};
     } else {
         // A count below -1 would give an inverted range: treat it like an empty camera.

@@ -36,6 +36,11 @@ class SaveAllView {
     virtual void ShowPreview(const Picture& picture, const std::filesystem::path& file) = 0;
     // Asked after each picture; true ends the run there (the dialog is closing).
     virtual bool StopRequested() = 0;
+    // True where a run should not pass over a silent camera (the terminal; the dialog
+    // keeps going): a failed count request then ends the run before its folder is made,
+    // and a failed fetch is followed by a presence check that ends the run when the
+    // camera no longer answers.
+    virtual bool ReportsCameraFaults() { return false; }
 };
 
 enum class SaveAllOutcome {
@@ -46,11 +51,14 @@ enum class SaveAllOutcome {
     FolderFailed,
     TempLoadFailed,
     WriteFailed,
+    CountFailed,
+    CameraLost,
 };
 
 struct SaveAllResult {
     SaveAllOutcome outcome = SaveAllOutcome::Finished;
     std::string folder;  // empty when the run ended before making it
+    int count = 0;       // the pictures the camera said it holds
     int saved = 0;
 };
 

@@ -1,5 +1,8 @@
 #include "SystemServices.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <ctime>
 #include <system_error>
 #include <thread>
@@ -32,6 +35,27 @@ bool SystemServices::CreateDirectories(const std::filesystem::path& directory) {
     return std::filesystem::is_directory(directory, error);
 }
 
+NewFolder SystemServices::CreateNewDirectory(const std::filesystem::path& directory) {
+    // "dir/" names dir: its parent is the parent of dir.
+    const std::filesystem::path own =
+        directory.has_filename() ? directory : directory.parent_path();
+    std::error_code error;
+    if (own.has_parent_path()) std::filesystem::create_directories(own.parent_path(), error);
+    // mkdir itself decides, so that two runs racing for one name never both get it.
+    if (mkdir(own.c_str(), 0777) == 0) return NewFolder::Created;
+    return errno == EEXIST ? NewFolder::Exists : NewFolder::Failed;
+}
+
+// Without the lock (no usable runtime directory or lock file) the fetch goes ahead
+// alone, as it would for any other caller of the library.
+void SystemServices::HoldHandOver() {
+    handOver_.reset();
+    if (std::optional<RuntimeLock> lock = RuntimeLock::Acquire(HandOverLockName))
+        handOver_.emplace(std::move(*lock));
+}
+
+void SystemServices::ReleaseHandOver() { handOver_.reset(); }
+
 std::optional<Picture> SystemServices::LoadTempBitmap(std::filesystem::path* path) {
     const std::optional<std::filesystem::path> temp = TempBitmapPath();
     if (!temp) return std::nullopt;
@@ -44,12 +68,14 @@ std::optional<Picture> SystemServices::LoadTempBitmap(std::filesystem::path* pat
 }
 
 bool SystemServices::WriteBmp(const Picture& picture, const std::filesystem::path& file) {
-    return torv::WriteBmp(picture, file, nullptr);
+    lastWriteError_.clear();
+    return torv::WriteBmp(picture, file, &lastWriteError_);
 }
 
 bool SystemServices::WriteJpeg(const Picture& picture, const std::filesystem::path& file,
                                int quality) {
-    return torv::WriteJpeg(picture, file, quality, nullptr);
+    lastWriteError_.clear();
+    return torv::WriteJpeg(picture, file, quality, &lastWriteError_);
 }
 
 void SystemServices::Sleep(std::chrono::milliseconds duration) {

@@ -1,6 +1,7 @@
 // The services of a camera job on the real system.
 #pragma once
 
+#include "FileLock.h"
 #include "JobServices.h"
 
 namespace torv {
@@ -11,10 +12,18 @@ class SystemServices : public JobServices {
     std::unique_ptr<CameraPort> LoadCameraLibrary() override;
     LocalTime Now() override;
     bool CreateDirectories(const std::filesystem::path& directory) override;
+    NewFolder CreateNewDirectory(const std::filesystem::path& directory) override;
+    void HoldHandOver() override;
+    void ReleaseHandOver() override;
     std::optional<Picture> LoadTempBitmap(std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
     bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
+    std::string LastWriteError() const override { return lastWriteError_; }
     void Sleep(std::chrono::milliseconds duration) override;
+
+  private:
+    std::optional<RuntimeLock> handOver_;
+    std::string lastWriteError_;
 };
 
 }  // namespace torv

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -62,6 +63,21 @@ TEST_F(DecodeCommandTest, RefusesAndKeepsTheOldFile) {
         EXPECT_EQ(ReadBytes(directory / "old.bmp"), (Bytes{'o', 'l', 'd'})) << arguments;
     }
     EXPECT_EQ(Decode("picture no-such-folder/out.bmp"), 1);
+}
+
+// A FIFO nobody writes to is refused at once as empty; a pipe with a writer is read
+// to its end.
+TEST_F(DecodeCommandTest, ReadsPipesAndNeverWaitsForAFifoWriter) {
+    ASSERT_EQ(mkfifo((directory / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(torv::testing::RunQuietlyIn(directory.path(),
+                                          "timeout 20 '" TORV_PROGRAM "' decode fifo old.bmp"),
+              1);
+    EXPECT_EQ(ReadBytes(directory / "old.bmp"), (Bytes{'o', 'l', 'd'}));
+    ASSERT_EQ(torv::testing::RunQuietlyIn(
+                  directory.path(), "cat picture | '" TORV_PROGRAM "' decode /dev/stdin piped.bmp"),
+              0);
+    ASSERT_EQ(Decode("picture out.bmp"), 0);
+    EXPECT_EQ(ReadBytes(directory / "piped.bmp"), ReadBytes(directory / "out.bmp"));
 }
 
 }  // namespace

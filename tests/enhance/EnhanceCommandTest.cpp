@@ -18,6 +18,8 @@ class EnhanceCommandTest : public ::testing::Test {
         for (size_t i = 0; i < picture.bytes.size(); ++i)
             picture.bytes[i] = static_cast<uint8_t>(i * 29);
         ASSERT_TRUE(WriteBmp(picture, directory_ / "in.bmp"));
+        // Writable as it is, too wide once enlarged.
+        ASSERT_TRUE(WriteBmp(Picture(MaxImageSide / 2 + 1, 2), directory_ / "wide.bmp"));
     }
 
     // Runs torv enhance in the temporary folder; the exit status.
@@ -67,6 +69,7 @@ TEST_F(EnhanceCommandTest, RefusesWrongRequestsWithoutWriting) {
         {"--quality in.bmp out.jpg", 2},   {"--quality 80 in.bmp out.bmp", 2},
         {"--sharpen in.bmp out.bmp", 2},   {"in.bmp", 2},
         {"missing.bmp out.bmp", 1},        {"in.bmp no/such/folder/out.bmp", 1},
+        {"--sxga wide.bmp out.bmp", 1},
     };
     for (auto [arguments, status] : cases) EXPECT_EQ(Run(arguments), status) << arguments;
     EXPECT_FALSE(std::filesystem::exists(directory_ / "out.jpg"));

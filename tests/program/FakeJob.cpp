@@ -1,5 +1,7 @@
 #include "FakeJob.h"
 
+#include <gtest/gtest.h>
+
 namespace torv::testing {
 
 Picture CameraPicture(int index) {
@@ -61,6 +63,23 @@ bool FakeServices::CreateDirectories(const std::filesystem::path& directory) {
     return folderCreatable;
 }
 
+NewFolder FakeServices::CreateNewDirectory(const std::filesystem::path& directory) {
+    log.push_back("mkdir " + directory.string());
+    if (!folderCreatable) return NewFolder::Failed;
+    return directories.insert(directory).second ? NewFolder::Created : NewFolder::Exists;
+}
+
+void FakeServices::HoldHandOver() {
+    log.push_back("hold hand-over");
+    EXPECT_FALSE(handOverHeld) << "held twice";
+    handOverHeld = true;
+}
+
+void FakeServices::ReleaseHandOver() {
+    log.push_back("release hand-over");
+    handOverHeld = false;
+}
+
 std::optional<Picture> FakeServices::LoadTempBitmap(std::filesystem::path* path) {
     log.push_back("load temp");
     *path = "/run/torv/chtemp.bmp";
@@ -85,6 +104,7 @@ bool FakeServices::WriteJpeg(const Picture& picture, const std::filesystem::path
 
 void FakeServices::Sleep(std::chrono::milliseconds duration) {
     log.push_back("sleep " + std::to_string(duration.count()));
+    if (onSleep) onSleep(duration);
 }
 
 void FakeSaveAllView::ShowMessage(const std::string& text) {

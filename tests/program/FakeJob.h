@@ -47,6 +47,8 @@ class FakeServices : public JobServices {
     std::set<std::filesystem::path> directories;
     std::map<std::filesystem::path, SavedFile> files;
     int liveLibraries = 0;
+    bool handOverHeld = false;
+    std::function<void(std::chrono::milliseconds)> onSleep;  // e.g. to move the clock on
     Log log;
 
     FakeServices();
@@ -55,6 +57,9 @@ class FakeServices : public JobServices {
     std::unique_ptr<CameraPort> LoadCameraLibrary() override;
     LocalTime Now() override { return time; }
     bool CreateDirectories(const std::filesystem::path& directory) override;
+    NewFolder CreateNewDirectory(const std::filesystem::path& directory) override;
+    void HoldHandOver() override;
+    void ReleaseHandOver() override;
     std::optional<Picture> LoadTempBitmap(std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
     bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
@@ -90,6 +95,8 @@ class FakeSaveAllView : public SaveAllView {
     void ProcessEvents() override;
     void ShowPreview(const Picture& picture, const std::filesystem::path& file) override;
     bool StopRequested() override { return stopRequested; }
+    bool reportsCameraFaults = false;
+    bool ReportsCameraFaults() override { return reportsCameraFaults; }
 
   private:
     Log& log_;

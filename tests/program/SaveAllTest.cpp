@@ -42,20 +42,26 @@ TEST(SaveAllTest, RunsTheStepsInOrderAndLeavesAGapForAFailedFetch) {
                           "label 1/3枚目を処理中...",
                           "position 0",
                           "events",
+                          "hold hand-over",
                           "send 11",
                           "load temp",
+                          "release hand-over",
                           "write " + Folder + "TORV001.jpg q90",
                           "preview TORV001.jpg",
                           "events",
                           "label 2/3枚目を処理中...",
                           "position 1",
                           "events",
+                          "hold hand-over",
                           "send 12",
+                          "release hand-over",
                           "label 3/3枚目を処理中...",
                           "position 2",
                           "events",
+                          "hold hand-over",
                           "send 13",
                           "load temp",
+                          "release hand-over",
                           "write " + Folder + "TORV003.jpg q90",
                           "preview TORV003.jpg",
                           "events",
@@ -112,6 +118,83 @@ TEST(SaveAllTest, EmptyOrNegativeCountCreatesTheFolderAndSavesNothing) {
         EXPECT_TRUE(rig.view.messages.empty());
         ExpectIdle(rig);
     }
+}
+
+TEST(SaveAllTest, AnExistingFolderIsNeverSharedTheRunWaitsForTheNextSecond) {
+    SaveAllRig rig;
+    rig.services.camera.pictures = 1;
+    rig.services.time.millisecond = 250;
+    rig.services.directories = {Folder};  // another run's, made this very second
+    rig.services.onSleep = [&](std::chrono::milliseconds pause) {
+        EXPECT_EQ(pause.count(), 750);
+        rig.services.time.second += 1;
+        rig.services.time.millisecond = 0;
+    };
+    const SaveAllResult result = rig.Run();
+    const std::string next = "/pics/torv画像2026年03月04日05時06分08秒/";
+    EXPECT_EQ(result.folder, next);
+    EXPECT_TRUE(Logged(rig.services.log, "sleep 750"));
+    EXPECT_EQ(FileNames(rig), std::vector<std::string>{next + "TORV001.jpg"});
+}
+
+// Where the run reports camera faults (the terminal), a silent camera ends it; the
+// dialog passes over the same faults.
+TEST(SaveAllTest, ASilentCameraEndsARunThatReportsCameraFaults) {
+    struct Case {
+        const char* name;
+        bool reports;
+        std::optional<int> reportedCount;
+        bool diesAfterFirstPicture;
+        SaveAllOutcome outcome;
+        std::vector<std::string> messages;
+        int saved;
+        bool folder;
+    } cases[] = {
+        {"count fails",
+         true,
+         -1,
+         false,
+         SaveAllOutcome::CountFailed,
+         {"the camera did not answer the picture count request"},
+         0,
+         false},
+        {"count fails, dialog", false, -1, false, SaveAllOutcome::Finished, {}, 0, true},
+        {"camera dies",
+         true,
+         {},
+         true,
+         SaveAllOutcome::CameraLost,
+         {"the camera stopped answering; the run ends here"},
+         1,
+         true},
+        {"camera dies, dialog", false, {}, true, SaveAllOutcome::Finished, {}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SaveAllRig rig;
+        rig.services.camera.pictures = 4;
+        rig.services.camera.reportedCount = c.reportedCount;
+        rig.view.reportsCameraFaults = c.reports;
+        if (c.diesAfterFirstPicture)
+            rig.view.onEvents = [&] {
+                if (!rig.services.files.empty()) rig.services.camera.present = false;
+            };
+        const SaveAllResult result = rig.Run();
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_EQ(rig.view.messages, c.messages) << c.name;
+        EXPECT_EQ(result.saved, c.saved) << c.name;
+        EXPECT_EQ(rig.services.directories.size(), c.folder ? 1u : 0u) << c.name;
+        ExpectIdle(rig);
+    }
+    // One failed fetch from a camera that still answers is only a gap.
+    SaveAllRig rig;
+    rig.services.camera.pictures = 3;
+    rig.services.camera.failingFetches = {1};
+    rig.view.reportsCameraFaults = true;
+    const SaveAllResult result = rig.Run();
+    EXPECT_EQ(result.outcome, SaveAllOutcome::Finished);
+    EXPECT_EQ(result.count, 3);
+    EXPECT_EQ(result.saved, 2);
+    EXPECT_EQ(std::count(rig.services.log.begin(), rig.services.log.end(), "send 0"), 2);
 }
 
 TEST(SaveAllTest, CountAboveTheFetchRangeCountsThroughButSaves127) {

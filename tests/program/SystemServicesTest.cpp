@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "ImageFile.h"
 #include "SystemServices.h"
@@ -39,6 +42,28 @@ TEST_F(SystemServicesTest, CreatesMissingParentsAndReportsWhatItCannotCreate) {
     ASSERT_TRUE(WriteBmp(Picture(1, 1), runtime / "file"));
     EXPECT_FALSE(services.CreateDirectories(runtime / "file/d/"));
     EXPECT_FALSE(services.CreateDirectories(runtime / "file"));
+}
+
+TEST_F(SystemServicesTest, ANewDirectoryIsCreatedOnlyWhenNothingHasItsName) {
+    EXPECT_EQ(services.CreateNewDirectory(runtime / "a/b/run/"), NewFolder::Created);
+    EXPECT_TRUE(std::filesystem::is_directory(runtime / "a/b/run"));
+    EXPECT_EQ(services.CreateNewDirectory(runtime / "a/b/run/"), NewFolder::Exists);
+    EXPECT_EQ(services.CreateNewDirectory(runtime / "a/b/run"), NewFolder::Exists);
+    ASSERT_TRUE(WriteBmp(Picture(1, 1), runtime / "file"));
+    EXPECT_EQ(services.CreateNewDirectory(runtime / "file/run/"), NewFolder::Failed);
+}
+
+// The hand-over is one lock for every process of the runtime directory: while this
+// job holds it, another process's hold waits.
+TEST_F(SystemServicesTest, HoldingTheHandOverKeepsOtherProcessesWaiting) {
+    services.HoldHandOver();
+    const int descriptor = open((runtime / HandOverLockName).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    // A separate open file description, as another process has.
+    EXPECT_NE(flock(descriptor, LOCK_EX | LOCK_NB), 0);
+    services.ReleaseHandOver();
+    EXPECT_EQ(flock(descriptor, LOCK_EX | LOCK_NB), 0);
+    close(descriptor);
 }
 
 }  // namespace

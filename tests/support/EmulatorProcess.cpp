@@ -114,6 +114,10 @@ bool EmulatorProcess::Stop(int signal) {
     return clean;
 }
 
+void EmulatorProcess::Signal(int signal) {
+    for (const Child& child : children_) kill(child.pid, signal);
+}
+
 void EmulatorProcess::Kill() {
     for (const Child& child : children_) kill(child.pid, SIGKILL);
     for (const Child& child : children_) WaitFor(child.pid, StopTimeout);

@@ -48,6 +48,8 @@ class EmulatorProcess {
     // The signal (SIGTERM or SIGINT) to every camera, then waits for them; true when
     // all exited with 0.
     bool Stop(int signal = SIGTERM);
+    // The signal to every camera, without waiting (SIGSTOP freezes them, SIGCONT thaws).
+    void Signal(int signal);
     // SIGKILL to every camera: their sockets stay behind with nobody serving them.
     void Kill();
 

@@ -1,0 +1,261 @@
+// torv runs against a real torv-camera in a hostile world: two runs at once, a camera
+// that dies or freezes in the middle, a failed count, a full file system.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "CameraPictures.h"
+#include "FakeJob.h"
+#include "ImageFile.h"
+#include "SystemServices.h"
+#include "TestFiles.h"
+
+namespace torv::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A torv process running beside the test, its output kept in files.
+class TorvRun {
+  public:
+    TorvRun(const std::filesystem::path& logs, const std::string& name,
+            std::vector<std::string> arguments)
+        : stdout_(logs / (name + ".out")), stderr_(logs / (name + ".err")) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::freopen(stdout_.c_str(), "w", stdout);
+            std::freopen(stderr_.c_str(), "w", stderr);
+            std::vector<char*> argv{const_cast<char*>("torv")};
+            for (std::string& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(TORV_PROGRAM, argv.data());
+            _exit(127);
+        }
+    }
+    ~TorvRun() {
+        if (pid_ > 0 && status_ < 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    // Its exit status, or -1 when it did not exit normally.
+    int Wait() {
+        int status = 0;
+        if (status_ == -2 || waitpid(pid_, &status, 0) != pid_) return -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status_;
+    }
+    // Waits until it printed `lines` saved files (or ended); false when it ended first.
+    bool WaitForSaved(size_t lines) {
+        while (SavedFiles().size() < lines) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = -2;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    std::vector<std::string> SavedFiles() const {
+        std::vector<std::string> lines;
+        std::string text = ReadText(stdout_);
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+    std::string Errors() const { return ReadText(stderr_); }
+
+  private:
+    std::filesystem::path stdout_, stderr_;
+    pid_t pid_ = -1;
+    int status_ = -1;  // -2: reaped while waiting for output
+};
+
+// Every file of a save-all folder holds the camera picture of its number.
+void ExpectSavedAsStored(const std::filesystem::path& folder, const std::vector<Picture>& stored) {
+    for (const std::filesystem::path& file : FilesIn(folder)) {
+        const int number = std::stoi(file.filename().string().substr(4, 3));
+        std::optional<Picture> picture = ReadImage(file);
+        ASSERT_TRUE(picture) << file;
+        ASSERT_LE(number, static_cast<int>(stored.size()));
+        EXPECT_TRUE(*picture == stored[number - 1]) << file << " is not picture " << number;
+    }
+}
+
+std::vector<std::filesystem::path> Folders(const std::filesystem::path& output) {
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(output))
+        folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+class HostileRunsTest : public ::testing::Test {
+  protected:
+    EmulatorProcess camera;
+    std::filesystem::path output = camera.RuntimeDir() / "output";
+    std::filesystem::path logs = camera.RuntimeDir();
+
+    std::unique_ptr<TorvRun> SaveAll(const std::string& name) {
+        return std::make_unique<TorvRun>(logs, name,
+                                         std::vector<std::string>{"save-all", "--bmp", output});
+    }
+};
+
+TEST_F(HostileRunsTest, TwoSaveAllRunsAtOnceEachSaveEveryPictureRightInTheirOwnFolder) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(24);
+    const std::unique_ptr<TorvRun> first = SaveAll("first");
+    const std::unique_ptr<TorvRun> second = SaveAll("second");
+    EXPECT_EQ(first->Wait(), 0) << first->Errors();
+    EXPECT_EQ(second->Wait(), 0) << second->Errors();
+
+    const std::vector<Picture> stored = DecodedStore(camera);
+    const std::vector<std::filesystem::path> folders = Folders(output);
+    ASSERT_EQ(folders.size(), 2u);  // started within one second: the later run waited
+    for (const std::filesystem::path& folder : folders) {
+        EXPECT_EQ(FilesIn(folder).size(), 24u) << folder;
+        ExpectSavedAsStored(folder, stored);
+    }
+}
+
+// Steps are driven directly instead of waiting out the interval, and need not pause.
+class NoPauseServices : public SystemServices {
+  public:
+    void Sleep(std::chrono::milliseconds) override {}
+};
+
+TEST_F(HostileRunsTest, IntervalShotsBesideASaveAllRunKeepEveryPictureRight) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(24);
+    const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
+    ASSERT_TRUE(saveAll->WaitForSaved(1)) << saveAll->Errors();  // it has counted 24
+
+    NoPauseServices services;
+    Log log;
+    FakeIntervalView view(log);
+    view.directory = (camera.RuntimeDir() / "shots").string();
+    view.jpeg = false;
+    IntervalShooting run(services, view);
+    run.StartStop();
+    for (int step = 0; step < 5; ++step) {
+        EXPECT_EQ(run.Step(), StepOutcome::Saved);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // distinct file names
+    }
+    EXPECT_EQ(saveAll->Wait(), 0) << saveAll->Errors();
+
+    const std::vector<Picture> stored = DecodedStore(camera);
+    ASSERT_EQ(stored.size(), 29u);
+    const std::vector<std::filesystem::path> folders = Folders(output);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(FilesIn(folders[0]).size(), 24u);
+    ExpectSavedAsStored(folders[0], stored);
+    const std::vector<std::filesystem::path> shots = FilesIn(view.directory);
+    ASSERT_EQ(shots.size(), 5u);
+    for (size_t i = 0; i < shots.size(); ++i)
+        EXPECT_TRUE(ReadImage(shots[i]) == stored[24 + i]) << shots[i];
+}
+
+TEST_F(HostileRunsTest, ACameraThatDiesEndsTheRunWithWhatWasSavedIntact) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(40);
+    const std::vector<Picture> stored = DecodedStore(camera);
+    const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
+    ASSERT_TRUE(saveAll->WaitForSaved(3)) << saveAll->Errors();
+    camera.Kill();
+    EXPECT_EQ(saveAll->Wait(), 7) << saveAll->Errors();
+    EXPECT_NE(saveAll->Errors().find("the camera stopped answering"), std::string::npos);
+    EXPECT_NE(saveAll->Errors().find("of 40 pictures could not be fetched"), std::string::npos)
+        << saveAll->Errors();
+    const std::vector<std::filesystem::path> folders = Folders(output);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_GE(FilesIn(folders[0]).size(), 3u);
+    EXPECT_LT(FilesIn(folders[0]).size(), 40u);
+    ExpectSavedAsStored(folders[0], stored);
+}
+
+TEST_F(HostileRunsTest, AnIntervalRunEndsWhenTheCameraStopsAnswering) {
+    ASSERT_TRUE(camera.Start());
+    TorvRun interval(logs, "interval",
+                     {"interval", "--bmp", "--every", "10", (logs / "shots").string()});
+    for (int wait = 0; wait < 200 && interval.Errors().find("Ctrl-C") == std::string::npos; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    camera.Kill();
+    EXPECT_EQ(interval.Wait(), 7) << interval.Errors();
+    EXPECT_NE(interval.Errors().find("the camera stopped answering"), std::string::npos);
+}
+
+// Each call to a frozen driver costs the library's full deadline: the run must end
+// after one failed fetch and one failed presence check, not one deadline per picture.
+TEST_F(HostileRunsTest, AFrozenCameraEndsTheRunAfterOneFetchAndOnePresenceCheck) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(60);
+    const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
+    ASSERT_TRUE(saveAll->WaitForSaved(2)) << saveAll->Errors();
+    camera.Signal(SIGSTOP);
+    const Clock::time_point frozen = Clock::now();
+    const int status = saveAll->Wait();
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - frozen);
+    camera.Signal(SIGCONT);
+    EXPECT_EQ(status, 7) << saveAll->Errors();
+    EXPECT_NE(saveAll->Errors().find("the camera stopped answering"), std::string::npos);
+    EXPECT_LT(waited.count(), 100) << "two deadlines, not one per remaining picture";
+}
+
+TEST_F(HostileRunsTest, AFailedCountIsReportedAsSuchAndMakesNoFolder) {
+    ASSERT_TRUE(camera.Start({"--fail-requests"}));
+    const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
+    EXPECT_EQ(saveAll->Wait(), 7);
+    EXPECT_NE(saveAll->Errors().find("the camera did not answer the picture count request"),
+              std::string::npos)
+        << saveAll->Errors();
+    EXPECT_FALSE(std::filesystem::exists(output));
+    TorvRun status(logs, "status", {"status"});
+    EXPECT_EQ(status.Wait(), 7);
+    EXPECT_NE(status.Errors().find("the camera did not answer the picture count request"),
+              std::string::npos)
+        << status.Errors();
+}
+
+// A file system with room for one BMP picture and a bit.
+class SmallFileSystem {
+  public:
+    explicit SmallFileSystem(const std::filesystem::path& where) : where_(where) {
+        std::filesystem::create_directories(where);
+        mounted_ = geteuid() == 0 && mount("tmpfs", where.c_str(), "tmpfs", 0, "size=1200k") == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) umount(where_.c_str());
+    }
+    bool Mounted() const { return mounted_; }
+
+  private:
+    std::filesystem::path where_;
+    bool mounted_ = false;
+};
+
+TEST_F(HostileRunsTest, AFullFileSystemEndsTheRunNamingTheReason) {
+    const SmallFileSystem full(output);
+    if (!full.Mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    ASSERT_TRUE(camera.Start());
+    TakePictures(3);
+    const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
+    EXPECT_EQ(saveAll->Wait(), 5);
+    EXPECT_NE(saveAll->Errors().find("画像ファイルを保存できませんでした: "), std::string::npos);
+    EXPECT_NE(saveAll->Errors().find("No space left on device"), std::string::npos)
+        << saveAll->Errors();
+    const std::vector<std::filesystem::path> folders = Folders(output);
+    ASSERT_EQ(folders.size(), 1u);
+    ExpectSavedAsStored(folders[0], DecodedStore(camera));
+}
+
+}  // namespace
+}  // namespace torv::testing
