@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "CameraPort.h"
 #include "Picture.h"
@@ -21,6 +22,13 @@ struct LocalTime {
     int minute = 0;
     int second = 0;
     int millisecond = 0;
+};
+
+// A small file read whole.
+struct SmallFile {
+    enum class Status { Absent, Read, Unreadable } status = Status::Absent;
+    std::string contents;  // when Read
+    std::string error;     // when Unreadable: the path and the reason
 };
 
 class JobServices {
@@ -38,6 +46,12 @@ class JobServices {
     virtual bool WriteJpeg(const Picture& picture, const std::filesystem::path& file,
                            int quality) = 0;
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
+    // Only a regular file of at most maxBytes is Read.
+    virtual SmallFile ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) = 0;
+    // Readers see the old contents or the new ones, never a part; on failure the old file
+    // stays as it was and *error names the path and the reason.
+    virtual bool ReplaceFile(const std::filesystem::path& file, const std::string& contents,
+                             std::string* error) = 0;
 };
 
 }  // namespace torv

@@ -15,6 +15,9 @@ inline constexpr char ShotLimitText[] = "撮影枚数が127枚を超えました
 inline constexpr char FolderFailedText[] = "フォルダを作成できませんでした: ";
 inline constexpr char TempLoadFailedText[] = "一時ファイルを読み込めませんでした: ";
 inline constexpr char WriteFailedText[] = "画像ファイルを保存できませんでした: ";
+inline constexpr char SavedPicturesDamagedText[] =
+    "保存済み画像の記録を信用できないため、すべての画像を保存して記録を作り直します: ";
+inline constexpr char SavedPicturesWriteFailedText[] = "保存済み画像の記録を書き込めませんでした: ";
 
 // "<base>/torv画像YYYY年MM月DD日hh時mm分ss秒/": the base is used as given, so a base
 // ending with '/' yields "//", which the file system reads as one separator.

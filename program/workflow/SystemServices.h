@@ -15,6 +15,9 @@ class SystemServices : public JobServices {
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
     bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
     void Sleep(std::chrono::milliseconds duration) override;
+    SmallFile ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) override;
+    bool ReplaceFile(const std::filesystem::path& file, const std::string& contents,
+                     std::string* error) override;
 };
 
 }  // namespace torv
