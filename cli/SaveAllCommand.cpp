@@ -7,6 +7,7 @@
 #include "ImageFile.h"
 #include "OptionParser.h"
 #include "SaveAll.h"
+#include "SavedPictureIndex.h"
 #include "SystemServices.h"
 #include "TerminalJob.h"
 
@@ -14,12 +15,15 @@ namespace torv::cli {
 namespace {
 
 constexpr char SaveAllHelp[] =
-    "Usage: torv save-all [DIR] [--bmp] [--quality N] [--tone] [--saturation] [--sxga]\n"
-    "                     [--verbose]\n"
+    "Usage: torv save-all [DIR] [--new] [--bmp] [--quality N] [--tone] [--saturation]\n"
+    "                     [--sxga] [--verbose]\n"
     "Copies every picture stored in the camera into a new folder\n"
     "DIR/torv画像YYYY年MM月DD日hh時mm分ss秒/ as TORV001.jpg, TORV002.jpg, ...\n"
     "A picture the camera cannot deliver leaves a gap in the numbering.\n\n"
     "  DIR            base directory (default: the current directory)\n"
+    "  --new          only pictures no earlier --new run saved under DIR (they are\n"
+    "                 remembered in DIR/%s); skipped ones leave a gap,\n"
+    "                 and without a new picture no folder is made\n"
     "  --bmp          save 24-bit BMP files instead of JPEG\n"
     "  --quality N    JPEG quality, 1 to 100 (default %d)\n"
     "  --tone         automatic tone correction\n"
@@ -38,6 +42,7 @@ struct SaveAllOptions {
     bool jpeg = true;
     int quality = DefaultJpegQuality;
     bool tone = false, saturation = false, sxga = false;
+    bool onlyNew = false;
 };
 
 class TerminalSaveAllView : public SaveAllView {
@@ -76,7 +81,7 @@ class TerminalSaveAllView : public SaveAllView {
 int Unfetched(const SaveAllResult& result) {
     const bool throughOrLost =
         result.outcome == SaveAllOutcome::Finished || result.outcome == SaveAllOutcome::CameraLost;
-    return throughOrLost ? result.count - result.saved : 0;
+    return throughOrLost ? result.count - result.saved - result.alreadySaved : 0;
 }
 
 int ExitCodeOf(const SaveAllResult& result) {
@@ -107,8 +112,10 @@ int RunSaveAll(Arguments arguments) {
     SaveAllOptions options;
     bool bmp = false;
     bool verbose = false;
-    OptionParser parser("save-all", [] { std::printf(SaveAllHelp, DefaultJpegQuality); });
+    OptionParser parser(
+        "save-all", [] { std::printf(SaveAllHelp, SavedPictureIndexName, DefaultJpegQuality); });
     parser.Flag("--verbose", &verbose);
+    parser.Flag("--new", &options.onlyNew);
     parser.Flag("--bmp", &bmp);
     parser.Flag("--tone", &options.tone);
     parser.Flag("--saturation", &options.saturation);
@@ -124,10 +131,14 @@ int RunSaveAll(Arguments arguments) {
     SystemServices services;
     TerminalSaveAllView view(options, chatter.Results());
     const InterruptRequest interrupt;
-    const SaveAllResult result = torv::RunSaveAll(services, view);
+    const SaveAllResult result = torv::RunSaveAll(
+        services, view, options.onlyNew ? PictureSelection::OnlyNew : PictureSelection::All);
     if (!result.folder.empty() && result.outcome != SaveAllOutcome::FolderFailed)
         std::fprintf(stderr, "torv save-all: %d picture(s) saved in %s\n", result.saved,
                      result.folder.c_str());
+    else if (options.onlyNew && result.outcome == SaveAllOutcome::Finished)
+        std::fprintf(stderr, "torv save-all: no new pictures (%d saved by an earlier --new run)\n",
+                     result.alreadySaved);
     if (const int unfetched = Unfetched(result); unfetched > 0)
         std::fprintf(stderr, "torv save-all: %d of %d pictures could not be fetched\n", unfetched,
                      result.count);

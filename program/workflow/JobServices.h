@@ -27,6 +27,13 @@ struct LocalTime {
 // How an attempt to create a run's own folder ended.
 enum class NewFolder { Created, Exists, Failed };
 
+// A small file read whole.
+struct SmallFile {
+    enum class Status { Absent, Read, Unreadable } status = Status::Absent;
+    std::string contents;  // when Read
+    std::string error;     // when Unreadable: the path and the reason
+};
+
 class JobServices {
   public:
     virtual ~JobServices() = default;
@@ -51,6 +58,12 @@ class JobServices {
     // Why the last write failed, when known ("<file>: <step>: <system reason>").
     virtual std::string LastWriteError() const { return {}; }
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
+    // Only a regular file of at most maxBytes is Read.
+    virtual SmallFile ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) = 0;
+    // Readers see the old contents or the new ones, never a part; on failure the old file
+    // stays as it was and *error names the path and the reason.
+    virtual bool ReplaceFile(const std::filesystem::path& file, const std::string& contents,
+                             std::string* error) = 0;
 };
 
 // The hand-over held for the life of the object or until Release().

@@ -17,6 +17,11 @@ inline constexpr char TempLoadFailedText[] = "一時ファイルを読み込め�
 inline constexpr char WriteFailedText[] = "画像ファイルを保存できませんでした: ";
 inline constexpr char CountFailedText[] = "the camera did not answer the picture count request";
 inline constexpr char CameraLostText[] = "the camera stopped answering; the run ends here";
+inline constexpr char SavedPicturesDamagedText[] =
+    "the record of saved pictures cannot be trusted, so every picture is saved and the record "
+    "rewritten: ";
+inline constexpr char SavedPicturesWriteFailedText[] =
+    "the record of saved pictures could not be written: ";
 
 // "<base>/torv画像YYYY年MM月DD日hh時mm分ss秒/": the base is used as given, so a base
 // ending with '/' yields "//", which the file system reads as one separator.

@@ -4,6 +4,7 @@
 
 #include "Enhance.h"
 #include "JobTexts.h"
+#include "SavedPictures.h"
 
 namespace torv {
 namespace {
@@ -22,11 +23,32 @@ struct Failure {
     std::string message;
 };
 
-// Fetches, enhances and writes picture `number`. No value when the step went well
-// (a fetch that brings nothing is no failure: that number is simply left out).
+// Makes the run's own folder under the base directory into result.folder. A run never
+// writes into another run's folder: while the dated name is taken, the next second
+// gives the next name.
+std::optional<Failure> MakeRunFolder(JobServices& services, const std::string& base,
+                                     SaveAllResult& result) {
+    for (;;) {
+        const LocalTime now = services.Now();
+        result.folder = SaveAllFolder(base, now);
+        switch (services.CreateNewDirectory(result.folder)) {
+            case NewFolder::Created:
+                return std::nullopt;
+            case NewFolder::Failed:
+                return Failure{SaveAllOutcome::FolderFailed, FolderFailedText + result.folder};
+            case NewFolder::Exists:
+                services.Sleep(std::chrono::milliseconds(1000 - now.millisecond));
+        }
+    }
+}
+
+// Fetches, enhances and writes picture `number` into the run's folder (made first when
+// onlyNew has left it for the first new picture). No value when the step went well (a
+// fetch that brings nothing, or a picture saved before, is no failure: that number is
+// simply left out).
 std::optional<Failure> SavePicture(const CameraPort& camera, JobServices& services,
-                                   SaveAllView& view, const std::string& folder, int number,
-                                   int& saved) {
+                                   SaveAllView& view, const std::string& base, int number,
+                                   SavedPictures* onlyNew, SaveAllResult& result) {
     HandOverHold handOver(services);
     if (!camera.FetchPicture(number - 1)) {
         handOver.Release();
@@ -39,38 +61,31 @@ std::optional<Failure> SavePicture(const CameraPort& camera, JobServices& servic
     handOver.Release();
     if (!picture)
         return Failure{SaveAllOutcome::TempLoadFailed, TempLoadFailedText + temp.string()};
+    const PictureDigest digest = onlyNew ? DigestOf(*picture) : PictureDigest{};
+    if (onlyNew && onlyNew->Contains(digest)) {
+        ++result.alreadySaved;
+        return std::nullopt;
+    }
+    if (result.folder.empty())
+        if (std::optional<Failure> failure = MakeRunFolder(services, base, result)) return failure;
     Enhance(*picture, view);
     const bool jpeg = view.JpegChosen();
-    const std::filesystem::path file = SaveAllFile(folder, number, jpeg);
+    const std::filesystem::path file = SaveAllFile(result.folder, number, jpeg);
     const bool written = jpeg ? services.WriteJpeg(*picture, file, view.Quality())
                               : services.WriteBmp(*picture, file);
     if (!written) return Failure{SaveAllOutcome::WriteFailed, WriteFailedText + file.string()};
-    ++saved;
+    ++result.saved;
     view.ShowPreview(*picture, file);
+    std::string error;
+    if (onlyNew && !onlyNew->Add(digest, &error))
+        return Failure{SaveAllOutcome::WriteFailed, SavedPicturesWriteFailedText + error};
     view.ProcessEvents();
     return std::nullopt;
 }
 
-// A run never writes into another run's folder: while the dated name is taken, the
-// next second gives the next name.
-bool CreateRunFolder(JobServices& services, const std::string& base, std::string& folder) {
-    for (;;) {
-        const LocalTime now = services.Now();
-        folder = SaveAllFolder(base, now);
-        switch (services.CreateNewDirectory(folder)) {
-            case NewFolder::Created:
-                return true;
-            case NewFolder::Failed:
-                return false;
-            case NewFolder::Exists:
-                services.Sleep(std::chrono::milliseconds(1000 - now.millisecond));
-        }
-    }
-}
-
 }  // namespace
 
-SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view) {
+SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelection selection) {
     SaveAllResult result;
     std::unique_ptr<CameraPort> camera = services.LoadCameraLibrary();
     if (!camera) {
@@ -92,10 +107,16 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view) {
 
     view.OpenProgress();
     view.SetInputsEnabled(false);
+    const std::string base = view.Directory();
+    std::optional<SavedPictures> onlyNew;
+    if (selection == PictureSelection::OnlyNew) {
+        onlyNew.emplace(services, base);
+        if (!onlyNew->Problem().empty())
+            view.ShowMessage(SavedPicturesDamagedText + onlyNew->Problem());
+    }
     std::optional<Failure> failure;
-    if (!CreateRunFolder(services, view.Directory(), result.folder)) {
-        failure = Failure{SaveAllOutcome::FolderFailed, FolderFailedText + result.folder};
-    } else {
+    if (!onlyNew) failure = MakeRunFolder(services, base, result);
+    if (!failure) {
         // A count below -1 would give an inverted range: treat it like an empty camera.
         view.SetProgressMaximum(std::max(count, 0) + 1);
         for (int number = 1; number <= count && !failure; ++number) {
@@ -106,7 +127,8 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view) {
             view.SetProgressLabel(ProgressText(number, count));
             view.SetProgressPosition(number - 1);
             view.ProcessEvents();
-            failure = SavePicture(*camera, services, view, result.folder, number, result.saved);
+            failure = SavePicture(*camera, services, view, base, number,
+                                  onlyNew ? &*onlyNew : nullptr, result);
         }
     }
 

@@ -60,10 +60,20 @@ struct SaveAllResult {
     std::string folder;  // empty when the run ended before making it
     int count = 0;       // the pictures the camera said it holds
     int saved = 0;
+    int alreadySaved = 0;  // skipped as saved by an earlier run (PictureSelection::OnlyNew)
+};
+
+enum class PictureSelection {
+    All,
+    // Only pictures that no earlier such run saved under the same base directory (the
+    // index file there, SavedPictures.h). A picture skipped leaves a gap in the
+    // numbering, and the folder is made only before the first picture to save.
+    OnlyNew,
 };
 
 // One run. Every way it ends leaves the view idle: inputs enabled, library released,
 // progress window closed; a failure is reported through ShowMessage after that.
-SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view);
+SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view,
+                         PictureSelection selection = PictureSelection::All);
 
 }  // namespace torv

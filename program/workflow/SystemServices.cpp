@@ -1,12 +1,16 @@
 #include "SystemServices.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 #include <thread>
 
+#include "AtomicFile.h"
 #include "CameraLibrary.h"
 #include "ImageFile.h"
 #include "RuntimeDirectory.h"
@@ -80,6 +84,46 @@ bool SystemServices::WriteJpeg(const Picture& picture, const std::filesystem::pa
 
 void SystemServices::Sleep(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(duration);
+}
+
+SmallFile SystemServices::ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) {
+    SmallFile result;
+    // Non-blocking, so a FIFO planted under the name cannot hold the run up.
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return result;
+    result.status = SmallFile::Status::Unreadable;
+    const auto fail = [&](const std::string& why) {
+        result.error = file.string() + ": " + why;
+        if (fd >= 0) close(fd);
+        return result;
+    };
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(status.st_mode)) return fail("not a regular file");
+    if (static_cast<uint64_t>(status.st_size) > maxBytes) return fail("file too large");
+    // One byte more than fstat promised shows a file that grew meanwhile.
+    std::string contents(static_cast<size_t>(status.st_size) + 1, '\0');
+    size_t filled = 0;
+    while (filled < contents.size()) {
+        const ssize_t got = read(fd, contents.data() + filled, contents.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail(std::strerror(errno));
+        if (got == 0) break;
+        filled += static_cast<size_t>(got);
+    }
+    if (filled == contents.size()) return fail("changed while being read");
+    close(fd);
+    contents.resize(filled);
+    result.status = SmallFile::Status::Read;
+    result.contents = std::move(contents);
+    return result;
+}
+
+bool SystemServices::ReplaceFile(const std::filesystem::path& file, const std::string& contents,
+                                 std::string* error) {
+    const ByteSpan bytes(reinterpret_cast<const uint8_t*>(contents.data()), contents.size());
+    return WriteFileAtomically(file, {bytes}, error, SpecialOutput::Replace);
 }
 
 }  // namespace torv

@@ -20,6 +20,9 @@ class SystemServices : public JobServices {
     bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
     std::string LastWriteError() const override { return lastWriteError_; }
     void Sleep(std::chrono::milliseconds duration) override;
+    SmallFile ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) override;
+    bool ReplaceFile(const std::filesystem::path& file, const std::string& contents,
+                     std::string* error) override;
 
   private:
     std::optional<RuntimeLock> handOver_;

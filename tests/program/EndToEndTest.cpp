@@ -11,6 +11,7 @@
 #include "CameraPictures.h"
 #include "FakeJob.h"
 #include "ImageFile.h"
+#include "JobTexts.h"
 #include "ShellCommand.h"
 #include "SystemServices.h"
 #include "TestFiles.h"
@@ -56,6 +57,64 @@ TEST_F(EndToEndTest, SaveAllCommandSavesEveryPictureAsDecoded) {
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[2].filename(), "TORV003.bmp");
     EXPECT_EQ(ReadAll(files), DecodedStore(camera));
+}
+
+class NewPicturesEndToEndTest : public EndToEndTest {
+  protected:
+    std::filesystem::path index = output / ".torv-saved-pictures";
+
+    // Runs `torv save-all --new --bmp` and returns the pictures of the folder it made,
+    // moving that folder away as a user would, so a later run's folder cannot be
+    // mistaken for it; none when it made no folder.
+    std::vector<Picture> RunNew() {
+        EXPECT_EQ(RunTorv("save-all --new --bmp " + output.string()), 0) << Stderr();
+        std::vector<Picture> saved;
+        for (const auto& entry : std::filesystem::directory_iterator(output)) {
+            if (!entry.is_directory()) continue;
+            EXPECT_TRUE(saved.empty()) << "a second folder " << entry.path();
+            saved = ReadAll(FilesIn(entry.path()));
+            std::filesystem::remove_all(entry.path());
+        }
+        return saved;
+    }
+};
+
+TEST_F(NewPicturesEndToEndTest, SavesNothingTwiceAndThenExactlyTheLaterPictures) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(3);
+    EXPECT_EQ(RunNew(), DecodedStore(camera));
+    EXPECT_TRUE(std::filesystem::is_regular_file(index));
+
+    EXPECT_TRUE(RunNew().empty());
+    EXPECT_NE(Stderr().find("no new pictures (3 saved by an earlier --new run)"), std::string::npos)
+        << Stderr();
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(output)) left.push_back(entry);
+    EXPECT_EQ(left, std::vector<std::filesystem::path>{index});  // no folder made
+
+    TakePictures(2);
+    const std::vector<Picture> stored = DecodedStore(camera);
+    ASSERT_EQ(stored.size(), 5u);
+    EXPECT_EQ(RunNew(), (std::vector<Picture>{stored[3], stored[4]}));
+    EXPECT_NE(ReadText(stdoutFile).find("TORV004.bmp"), std::string::npos)  // the camera's place
+        << ReadText(stdoutFile);
+}
+
+TEST_F(NewPicturesEndToEndTest, ADamagedIndexIsReportedAndEverythingSavedAgain) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(2);
+    RunNew();
+    std::vector<uint8_t> bytes = ReadBytes(index);
+    ASSERT_GT(bytes.size(), 40u);
+    bytes[30] ^= 1;  // inside the first picture's digest
+    WriteBytes(index, bytes);
+
+    EXPECT_EQ(RunNew(), DecodedStore(camera));
+    EXPECT_NE(Stderr().find("torv save-all: " + std::string(SavedPicturesDamagedText) +
+                            index.string() + ": its checksum does not match its contents"),
+              std::string::npos)
+        << Stderr();
+    EXPECT_TRUE(RunNew().empty());  // rewritten whole
 }
 
 TEST_F(EndToEndTest, SaveAllCommandExitCodesTellWhatWentWrong) {

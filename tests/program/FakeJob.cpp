@@ -107,6 +107,28 @@ void FakeServices::Sleep(std::chrono::milliseconds duration) {
     if (onSleep) onSleep(duration);
 }
 
+SmallFile FakeServices::ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) {
+    log.push_back("read " + file.string());
+    if (unreadable.count(file))
+        return {SmallFile::Status::Unreadable, {}, file.string() + ": unreadable"};
+    const auto found = textFiles.find(file);
+    if (found == textFiles.end()) return {};
+    if (found->second.size() > maxBytes)
+        return {SmallFile::Status::Unreadable, {}, file.string() + ": file too large"};
+    return {SmallFile::Status::Read, found->second, {}};
+}
+
+bool FakeServices::ReplaceFile(const std::filesystem::path& file, const std::string& contents,
+                               std::string* error) {
+    log.push_back("replace " + file.string());
+    if (unwritable.count(file)) {
+        *error = file.string() + ": cannot write";
+        return false;
+    }
+    textFiles[file] = contents;
+    return true;
+}
+
 void FakeSaveAllView::ShowMessage(const std::string& text) {
     log_.push_back("message " + text);
     messages.push_back(text);

@@ -46,6 +46,8 @@ class FakeServices : public JobServices {
     LocalTime time{2026, 3, 4, 5, 6, 7, 8};
     std::set<std::filesystem::path> directories;
     std::map<std::filesystem::path, SavedFile> files;
+    std::map<std::filesystem::path, std::string> textFiles;  // ReadSmallFile, ReplaceFile
+    std::set<std::filesystem::path> unreadable;
     int liveLibraries = 0;
     bool handOverHeld = false;
     std::function<void(std::chrono::milliseconds)> onSleep;  // e.g. to move the clock on
@@ -64,6 +66,9 @@ class FakeServices : public JobServices {
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
     bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
     void Sleep(std::chrono::milliseconds duration) override;
+    SmallFile ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) override;
+    bool ReplaceFile(const std::filesystem::path& file, const std::string& contents,
+                     std::string* error) override;
 };
 
 class FakeSaveAllView : public SaveAllView {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ImageFile.h"
@@ -64,6 +65,46 @@ TEST_F(SystemServicesTest, HoldingTheHandOverKeepsOtherProcessesWaiting) {
     services.ReleaseHandOver();
     EXPECT_EQ(flock(descriptor, LOCK_EX | LOCK_NB), 0);
     close(descriptor);
+}
+
+TEST_F(SystemServicesTest, ReadsOnlyASmallRegularFileWhole) {
+    const std::filesystem::path file = runtime / "index";
+    EXPECT_EQ(services.ReadSmallFile(file, 10).status, SmallFile::Status::Absent);
+    testing::WriteBytes(file, {'a', 'b', 'c'});
+    const SmallFile read = services.ReadSmallFile(file, 3);
+    EXPECT_EQ(read.status, SmallFile::Status::Read);
+    EXPECT_EQ(read.contents, "abc");
+
+    ASSERT_EQ(mkfifo((runtime / "fifo").c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path path;
+        size_t maxBytes;
+        std::string error;
+    } refused[] = {
+        {file, 2, file.string() + ": file too large"},
+        {runtime, 10, runtime.string() + ": not a regular file"},
+        {runtime / "fifo", 10, (runtime / "fifo").string() + ": not a regular file"},
+    };
+    for (const auto& c : refused) {
+        const SmallFile result = services.ReadSmallFile(c.path, c.maxBytes);
+        EXPECT_EQ(result.status, SmallFile::Status::Unreadable) << c.path;
+        EXPECT_EQ(result.error, c.error);
+    }
+}
+
+TEST_F(SystemServicesTest, ReplacesAFileWholeAndLeavesNothingElseBehind) {
+    const std::filesystem::path file = runtime / "index";
+    std::string error;
+    ASSERT_TRUE(services.ReplaceFile(file, "first", &error)) << error;
+    ASSERT_TRUE(services.ReplaceFile(file, "second, longer", &error)) << error;
+    EXPECT_EQ(testing::ReadText(file), "second, longer");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"index"});
+
+    EXPECT_FALSE(services.ReplaceFile(runtime / "missing" / "index", "x", &error));
+    EXPECT_TRUE(error.starts_with((runtime / "missing" / "index").string() + ": ")) << error;
 }
 
 }  // namespace
