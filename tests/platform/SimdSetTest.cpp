@@ -1,6 +1,6 @@
-#include "SimdSet.h"
-
 #include <gtest/gtest.h>
+
+#include "SimdSet.h"
 
 namespace torv {
 namespace {

@@ -1,0 +1,26 @@
+// The camera's picture stream format: the limits and marker values that the decoder,
+// the encoder, the tests' stream builders and the fuzzer all speak.
+#pragma once
+
+#include <cstdint>
+
+namespace vindel {
+
+// The largest picture a camera sends, in bytes.
+constexpr uint32_t MaxPictureSize = 307200;
+
+// A zero run is followed by a marker byte; its value says what comes next.
+constexpr uint8_t FirstStartMarker = 1;  // 1-63: the first starts the picture, the second ends it
+constexpr uint8_t FirstMacroblockMarker = 64;  // 64-127 but the escape
+constexpr uint8_t EscapeMarker = 96;           // a 0 byte, when the byte 8 places back is 0
+constexpr int32_t EscapeLookBack = 8;
+constexpr uint8_t FirstBlockMarker = 128;   // 128-191: a coded block; bits 5-4 the first tag
+constexpr uint8_t FirstRepeatMarker = 192;  // 192-255: a repeat of the block before
+
+// Decoded samples are the transform's results shifted by LevelShift and kept within
+// StoredMinimum to StoredMaximum.
+constexpr int LevelShift = 128;
+constexpr int StoredMinimum = 16;
+constexpr int StoredMaximum = 240;
+
+}  // namespace vindel

@@ -1,0 +1,15 @@
+// The vector kernels for x86-64 processors. Each function replaces the entries of the
+// table that its instruction set does better, leaving the others as they are.
+#pragma once
+
+#include "DecoderKernels.h"
+
+namespace vindel {
+
+void AddSse2Kernels(DecoderKernels& kernels);
+void AddAvx2Kernels(DecoderKernels& kernels);
+
+void ConvertColourSse2(DecoderContext& context);
+void ConvertColourAvx2(DecoderContext& context);
+
+}  // namespace vindel

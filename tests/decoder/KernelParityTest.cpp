@@ -1,0 +1,173 @@
+// Every vector kernel set against the plain kernels, which define the results: each
+// kernel on its own over many random inputs, and whole pictures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DecoderFixture.h"
+#include "DecoderKernels.h"
+#include "Encoder.h"
+#include "ImageFile.h"
+#include "StreamBuilder.h"
+
+namespace vindel {
+namespace {
+
+using torv::SimdSet;
+using Bytes = std::vector<uint8_t>;
+
+std::vector<SimdSet> VectorSets() {
+    std::vector<SimdSet> sets = torv::AvailableSimdSets();
+    sets.erase(sets.begin());  // the plain set itself
+    return sets;
+}
+
+std::string SetName(const ::testing::TestParamInfo<SimdSet>& info) {
+    return std::string(torv::SimdSetName(info.param));
+}
+
+const DecoderKernels& Plain() { return KernelsFor(SimdSet::None); }
+
+// Half the blocks take any int16 value, so that every saturation and wrap-around of the
+// transform happens; the other half are dequantised codes as pictures have them.
+CoefficientBlock RandomWorkBlock(std::mt19937_64& random, bool fullRange,
+                                 const CoefficientBlock& multipliers) {
+    CoefficientBlock block{};
+    if (fullRange) {
+        for (size_t i = 0; i < block.size(); i += 4) {
+            const uint64_t bits = random();
+            for (size_t j = 0; j < 4; ++j) block[i + j] = static_cast<int16_t>(bits >> (16 * j));
+        }
+        return block;
+    }
+    CoefficientBlock coefficients{};
+    const int count = 1 + static_cast<int>(random() % 12);
+    for (int n = 0; n < count; ++n) {
+        const int position = static_cast<int>(random() % (n < 4 ? 10 : 64));
+        const int spread = n == 0 ? 4096 : 64;
+        coefficients[position] = static_cast<int16_t>(int(random() % spread) - spread / 2);
+    }
+    Plain().dequantiseBlock(block, coefficients, multipliers);
+    return block;
+}
+
+class KernelParityTest : public DecoderFixture, public ::testing::WithParamInterface<SimdSet> {
+  protected:
+    const DecoderKernels& Vector() const { return KernelsFor(GetParam()); }
+};
+
+TEST_P(KernelParityTest, DequantiseAndTransform) {
+    std::mt19937_64 random(9);
+    for (int trial = 0; trial < 1'000'000; ++trial) {
+        const CoefficientBlock& multipliers = trial % 3 ? context.lumaQuant : context.chromaQuant;
+        const CoefficientBlock input = RandomWorkBlock(random, trial % 2 == 0, multipliers);
+        CoefficientBlock plain = input, vector = input;
+        Plain().inverseTransformBlock(plain);
+        Vector().inverseTransformBlock(vector);
+        ASSERT_EQ(vector, plain) << "trial " << trial;
+        if (trial % 16 == 0) {
+            Plain().dequantiseBlock(plain, input, multipliers);
+            Vector().dequantiseBlock(vector, input, multipliers);
+            ASSERT_EQ(vector, plain) << "dequantising, trial " << trial;
+        }
+    }
+}
+
+TEST_P(KernelParityTest, StoreAndRepeat) {
+    std::mt19937_64 random(11);
+    DecoderContext& plain = context;
+    DecoderContext vector;
+    vector.width = PictureWidth;
+    vector.height = PictureHeight;
+    ASSERT_TRUE(SetUpDecoder(vector));
+    for (int p = 0; p < 3; ++p) vector.planes[p].pixels = plain.planes[p].pixels;
+    for (int trial = 0; trial < 20'000; ++trial) {
+        const auto blockNumber = static_cast<int16_t>(random() % 7200);
+        const auto& planeOf = [&](DecoderContext& c, int16_t block) -> PlaneBuffer& {
+            return c.planes[c.blockPlane[block % 6]];
+        };
+        if (trial % 4 == 0) {
+            Plain().repeatBlock(planeOf(plain, blockNumber),
+                                planeOf(plain, static_cast<int16_t>(blockNumber + 5)), blockNumber,
+                                plain.blockPositions);
+            Vector().repeatBlock(planeOf(vector, blockNumber),
+                                 planeOf(vector, static_cast<int16_t>(blockNumber + 5)),
+                                 blockNumber, vector.blockPositions);
+        } else {
+            const CoefficientBlock work = RandomWorkBlock(random, trial % 2 == 0, plain.lumaQuant);
+            Plain().storeBlock(planeOf(plain, blockNumber), work, blockNumber,
+                               plain.blockPositions);
+            Vector().storeBlock(planeOf(vector, blockNumber), work, blockNumber,
+                                vector.blockPositions);
+        }
+    }
+    for (int p = 0; p < 3; ++p)
+        ASSERT_EQ(vector.planes[p].pixels, plain.planes[p].pixels) << "plane " << p;
+}
+
+// Every (Y, Cb, Cr) triple once: each picture holds four Cb values; within it, every
+// chroma sample pairs one Cr value with four Y values on its 2 x 2 pixels.
+TEST_P(KernelParityTest, ColourConversionOfEveryTriple) {
+    constexpr int ChromaWidth = PictureWidth / 2;
+    Bytes vectorOutput(DecodedPictureSize);
+    auto& luma = context.planes[LumaPlane].pixels;
+    auto& blue = context.planes[BlueDifferencePlane].pixels;
+    auto& red = context.planes[RedDifferencePlane].pixels;
+    for (int picture = 0; picture < 64; ++picture) {
+        for (int k = 0; k < ChromaWidth * PictureHeight / 2; ++k) {
+            const int triple = k % 65536;
+            const int row = k / ChromaWidth, column = k % ChromaWidth;
+            blue[k] = static_cast<uint8_t>(4 * picture + triple / 16384);
+            red[k] = static_cast<uint8_t>(triple / 64 % 256);
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    luma[(2 * row + dy) * PictureWidth + 2 * column + dx] =
+                        static_cast<uint8_t>(4 * (triple % 64) + 2 * dy + dx);
+        }
+        context.output = output.data();
+        Plain().convertColour(context);
+        context.output = vectorOutput.data();
+        Vector().convertColour(context);
+        ASSERT_EQ(vectorOutput, output) << "picture " << picture;
+    }
+}
+
+void ExpectSamePicture(const DecoderKernels& vector, const Bytes& stream, const std::string& name) {
+    Bytes plainOutput(DecodedPictureSize, 0x55), vectorOutput(DecodedPictureSize, 0x55);
+    const auto length = static_cast<int32_t>(stream.size());
+    const int16_t plainResult =
+        DecodePictureWith(Plain(), stream.data(), length, plainOutput.data());
+    const int16_t vectorResult =
+        DecodePictureWith(vector, stream.data(), length, vectorOutput.data());
+    EXPECT_EQ(vectorResult, plainResult) << name;
+    EXPECT_TRUE(vectorOutput == plainOutput) << name;
+}
+
+TEST_P(KernelParityTest, RandomPictures) {
+    for (uint32_t seed = 1; seed <= 6; ++seed)
+        ExpectSamePicture(Vector(), torv::testing::VariedPicture(seed),
+                          "varied " + std::to_string(seed));
+    // Long codes of extreme levels in every block, and a picture that starts with a repeat.
+    ExpectSamePicture(Vector(), torv::testing::UniformPicture({176, 0xF0, 0x80, 0x2F, 0xFF}),
+                      "extreme levels");
+    ExpectSamePicture(Vector(), torv::testing::UniformPicture({torv::testing::RepeatMarker}),
+                      "repeats only");
+}
+
+TEST_P(KernelParityTest, Photographs) {
+    const std::filesystem::path folder = TORV_PHOTO_DIR;
+    for (const char* file : {"chelsea.png", "gravel.png"}) {
+        const auto picture = torv::ReadImage(folder / file);
+        if (!picture) GTEST_SKIP() << file << " missing in " << folder;
+        ExpectSamePicture(Vector(), torv::EncodePicture(*picture), file);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorSets, KernelParityTest, ::testing::ValuesIn(VectorSets()), SetName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelParityTest);
+
+}  // namespace
+}  // namespace vindel
