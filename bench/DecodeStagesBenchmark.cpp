@@ -41,6 +41,7 @@ struct RecordedWalk {
 RecordedWalk* recording = nullptr;  // the kernel table below has no other way in
 
 constexpr DecoderKernels RecordingKernels = {
+    .frameStream = FrameStream,
     .dequantiseBlock =
         [](CoefficientBlock& workBlock, const CoefficientBlock& coefficients,
            const CoefficientBlock& multipliers) {
@@ -66,6 +67,7 @@ constexpr DecoderKernels RecordingKernels = {
 
 // The walk alone: every block code decoded, nothing reconstructed.
 constexpr DecoderKernels CodeDecodingOnly = {
+    .frameStream = FrameStream,
     .dequantiseBlock = [](CoefficientBlock&, const CoefficientBlock&, const CoefficientBlock&) {},
     .inverseTransformBlock = [](CoefficientBlock&) {},
     .storeBlock = [](PlaneBuffer&, const CoefficientBlock&, int16_t, std::span<const int32_t>) {},
@@ -105,8 +107,8 @@ void Framing(benchmark::State& state, const std::string& file) {
     if (!stages) return;
     const std::vector<uint8_t>& stream = torv::EncodedPhotoOf(file).stream;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            FrameStream(stream.data(), static_cast<int32_t>(stream.size()), stages->context));
+        benchmark::DoNotOptimize(ActiveKernels().frameStream(
+            stream.data(), static_cast<int32_t>(stream.size()), stages->context));
     }
 }
 

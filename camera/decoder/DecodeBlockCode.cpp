@@ -2,21 +2,9 @@
 #include <array>
 
 #include "DecoderContext.h"
+#include "StreamFormat.h"
 
 namespace vindel {
-namespace {
-
-enum CodeTag { PositionCode, PairCode, ShortCode, LongCode };
-
-constexpr int32_t LongestCode = 128;
-
-// Twelve bits: five from the first byte, seven from the second, two's complement.
-int16_t LongValue(uint8_t first, uint8_t second) {
-    const int bits = ((first & 0x1F) << 7) | (second & 0x7F);
-    return static_cast<int16_t>(bits >= 2048 ? bits - 4096 : bits);
-}
-
-}  // namespace
 
 int32_t DecodeBlockCode(CoefficientBlock& coefficients, std::span<const uint8_t> code,
                         const DecoderContext& context) {
@@ -31,7 +19,7 @@ int32_t DecodePaddedBlockCode(CoefficientBlock& coefficients, const uint8_t* cod
     int tag = (code[0] >> 4) & 3;
     int32_t i = 1;
     int32_t p = 0;
-    while (code[i] != 0 && p < size && i < LongestCode) {
+    while (code[i] != 0 && p < size && i < LongestBlockCode) {
         const uint8_t c = code[i];
         switch (tag) {
             case PositionCode:

@@ -3,28 +3,13 @@
 
 #include "DecoderContext.h"
 #include "DecoderKernels.h"
+#include "Framing.h"
 #include "StreamFormat.h"
 
 namespace vindel {
 namespace {
 
 constexpr int32_t FirstMacroblockPosition = 6;
-
-// The framed stream never outgrows its buffer, whatever length the caller claims;
-// bytes beyond it are dropped (a camera picture is far smaller).
-struct FramedWriter {
-    uint8_t* bytes;
-    int32_t capacity;
-    int32_t length = 0;
-
-    void Append(uint8_t byte) {
-        if (length < capacity) bytes[length++] = byte;
-    }
-    void AppendMarker(uint8_t marker) {
-        Append(0);
-        Append(marker);
-    }
-};
 
 bool IsWholePicture(const MarkerCounts& counts, const DecoderContext& context) {
     return counts.macroblockMarkers >= context.macroblockCount &&
@@ -36,39 +21,21 @@ bool IsWholePicture(const MarkerCounts& counts, const DecoderContext& context) {
 int16_t DecodeStream(const uint8_t* compressed, int32_t length, DecoderContext& context) {
     // Without an end marker, or even a start marker, the stream still has to hold a
     // whole picture before it is decoded.
-    if (!IsWholePicture(FrameStream(compressed, length, context), context)) return 0;
+    if (!IsWholePicture(context.kernels->frameStream(compressed, length, context), context))
+        return 0;
     DecodeMacroblocks(context);
     context.kernels->convertColour(context);
     return 1;
 }
 
 MarkerCounts FrameStream(const uint8_t* compressed, int32_t length, DecoderContext& context) {
-    MarkerCounts counts;
-    bool started = false;
-    FramedWriter framed{context.streamBuffer.data(), static_cast<int32_t>(StreamCapacity(context))};
+    Framer framer(context);
     for (int32_t k = 0; k < length; ++k) {
-        for (; k < length && compressed[k] != 0; ++k) framed.Append(compressed[k]);
+        for (; k < length && compressed[k] != 0; ++k) framer.Append(compressed[k]);
         while (k < length && compressed[k] == 0) ++k;
-        if (k == length) break;
-        const uint8_t marker = compressed[k];
-        if (marker == EscapeMarker) {
-            // A byte before the first received one counts as 0.
-            if (k < EscapeLookBack || compressed[k - EscapeLookBack] == 0) framed.Append(0);
-        } else if (marker >= FirstMacroblockMarker) {
-            framed.AppendMarker(marker);
-            ++(marker >= FirstBlockMarker ? counts.blockMarkers : counts.macroblockMarkers);
-        } else if (!started) {
-            started = true;
-            framed.length = 0;
-            framed.AppendMarker(marker);
-        } else {
-            break;  // end marker
-        }
+        if (k == length || !framer.Marker(compressed, k)) break;
     }
-    framed.Append(0);
-    context.streamLength = framed.length;
-    std::memset(framed.bytes + framed.length, 0, StreamPadding);
-    return counts;
+    return framer.Finish();
 }
 
 void DecodeMacroblocks(DecoderContext& context) {

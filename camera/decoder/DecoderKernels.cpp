@@ -8,6 +8,7 @@ namespace vindel {
 namespace {
 
 constexpr DecoderKernels PlainKernels = {
+    .frameStream = FrameStream,
     .dequantiseBlock = DequantiseBlock,
     .inverseTransformBlock = InverseTransformBlock,
     .storeBlock = StoreBlock,

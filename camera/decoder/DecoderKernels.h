@@ -9,6 +9,7 @@
 namespace vindel {
 
 struct DecoderKernels {
+    MarkerCounts (*frameStream)(const uint8_t* compressed, int32_t length, DecoderContext& context);
     void (*dequantiseBlock)(CoefficientBlock& workBlock, const CoefficientBlock& coefficients,
                             const CoefficientBlock& multipliers);
     void (*inverseTransformBlock)(CoefficientBlock& workBlock);

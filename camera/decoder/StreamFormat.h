@@ -17,6 +17,19 @@ constexpr int32_t EscapeLookBack = 8;
 constexpr uint8_t FirstBlockMarker = 128;   // 128-191: a coded block; bits 5-4 the first tag
 constexpr uint8_t FirstRepeatMarker = 192;  // 192-255: a repeat of the block before
 
+// Every code's first byte announces in bits 7-6 the tag of the code after it; the block
+// marker announces the first.
+enum CodeTag { PositionCode, PairCode, ShortCode, LongCode };
+// A block's code stops at its 128th byte at the latest (a long code may end one later).
+constexpr int32_t LongestBlockCode = 128;
+
+// A long code's value: five bits of its first byte, seven of its second, twelve-bit
+// two's complement.
+constexpr int16_t LongValue(uint8_t first, uint8_t second) {
+    const int bits = ((first & 0x1F) << 7) | (second & 0x7F);
+    return static_cast<int16_t>(bits >= 2048 ? bits - 4096 : bits);
+}
+
 // Decoded samples are the transform's results shifted by LevelShift and kept within
 // StoredMinimum to StoredMaximum.
 constexpr int LevelShift = 128;

@@ -2,6 +2,7 @@
 // kernel on its own over many random inputs, and whole pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -106,6 +107,36 @@ TEST_P(KernelParityTest, StoreAndRepeat) {
     }
     for (int p = 0; p < 3; ++p)
         ASSERT_EQ(vector.planes[p].pixels, plain.planes[p].pixels) << "plane " << p;
+}
+
+// Received bytes with zero runs of every length before every kind of marker, escapes
+// among them, and stream lengths that end anywhere in the last sixteen bytes.
+TEST_P(KernelParityTest, Framing) {
+    std::mt19937 random(13);
+    DecoderContext vector;
+    vector.width = PictureWidth;
+    vector.height = PictureHeight;
+    ASSERT_TRUE(SetUpDecoder(vector));
+    for (int trial = 0; trial < 2000; ++trial) {
+        Bytes received(random() % 600);
+        const int zeroShare = 1 + static_cast<int>(random() % 8);
+        for (uint8_t& byte : received) {
+            const uint32_t roll = random() % 16;
+            byte = roll < static_cast<uint32_t>(zeroShare) ? 0
+                   : roll == 15                            ? static_cast<uint8_t>(random() % 4 * 32)
+                                                           : static_cast<uint8_t>(random());
+        }
+        const auto length = static_cast<int32_t>(received.size());
+        const MarkerCounts plainCounts = Plain().frameStream(received.data(), length, context);
+        const MarkerCounts vectorCounts = Vector().frameStream(received.data(), length, vector);
+        ASSERT_EQ(vectorCounts.macroblockMarkers, plainCounts.macroblockMarkers) << trial;
+        ASSERT_EQ(vectorCounts.blockMarkers, plainCounts.blockMarkers) << trial;
+        ASSERT_EQ(vector.streamLength, context.streamLength) << trial;
+        ASSERT_TRUE(std::equal(context.streamBuffer.begin(),
+                               context.streamBuffer.begin() + context.streamLength + StreamPadding,
+                               vector.streamBuffer.begin()))
+            << trial;
+    }
 }
 
 // Every (Y, Cb, Cr) triple once: each picture holds four Cb values; within it, every

@@ -198,6 +198,7 @@ void StoreBlockSse2(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16
 }  // namespace
 
 void AddSse2Kernels(DecoderKernels& kernels) {
+    kernels.frameStream = FrameStreamSse2;
     kernels.dequantiseBlock = DequantiseBlockSse2;
     kernels.inverseTransformBlock = InverseTransformBlockSse2;
     kernels.storeBlock = StoreBlockSse2;

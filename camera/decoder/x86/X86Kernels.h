@@ -9,6 +9,7 @@ namespace vindel {
 void AddSse2Kernels(DecoderKernels& kernels);
 void AddAvx2Kernels(DecoderKernels& kernels);
 
+MarkerCounts FrameStreamSse2(const uint8_t* compressed, int32_t length, DecoderContext& context);
 void ConvertColourSse2(DecoderContext& context);
 void ConvertColourAvx2(DecoderContext& context);
 
