@@ -11,6 +11,5 @@ void AddAvx2Kernels(DecoderKernels& kernels);
 
 MarkerCounts FrameStreamSse2(const uint8_t* compressed, int32_t length, DecoderContext& context);
 void ConvertColourSse2(DecoderContext& context);
-void ConvertColourAvx2(DecoderContext& context);
 
 }  // namespace vindel
