@@ -9,8 +9,11 @@ namespace vindel {
 // The largest picture a camera sends, in bytes.
 constexpr uint32_t MaxPictureSize = 307200;
 
-// A zero run is followed by a marker byte; its value says what comes next.
-constexpr uint8_t FirstStartMarker = 1;  // 1-63: the first starts the picture, the second ends it
+// A zero run is followed by a marker byte; its value says what comes next. Any value of
+// 1-63 starts the picture the first time and ends it the second; the encoder and the
+// tests write these two.
+constexpr uint8_t StartMarker = 1;
+constexpr uint8_t EndMarker = 2;
 constexpr uint8_t FirstMacroblockMarker = 64;  // 64-127 but the escape
 constexpr uint8_t EscapeMarker = 96;           // a 0 byte, when the byte 8 places back is 0
 constexpr int32_t EscapeLookBack = 8;
