@@ -1,9 +1,10 @@
 // The decoder's stages one by one on the photographs, with the active kernels: framing;
 // the walk that decodes every block code, with the reconstruction kernels left out;
-// dequantisation and transform of every coded block; storing and repeating every
-// block; colour conversion. Their sum is close to DecodePicture.
+// reconstruction of every block, and its parts (dequantisation with the transform, and
+// storing); colour conversion. The stages add up to about DecodePicture.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,22 +20,12 @@ namespace {
 
 // What the walk through one picture hands to the reconstruction kernels.
 struct RecordedWalk {
-    struct Coded {
-        CoefficientBlock coefficients;
-        const CoefficientBlock* multipliers;
-    };
-    struct Stored {
-        PlaneBuffer* plane;
-        int16_t blockNumber;
-        CoefficientBlock workBlock;
-    };
     struct Repeated {
         PlaneBuffer* plane;
         const PlaneBuffer* previousPlane;
         int16_t blockNumber;
     };
-    std::vector<Coded> coded;
-    std::vector<Stored> stored;
+    std::vector<PendingBlock> coded;
     std::vector<Repeated> repeated;
 };
 
@@ -42,19 +33,10 @@ RecordedWalk* recording = nullptr;  // the kernel table below has no other way i
 
 constexpr DecoderKernels RecordingKernels = {
     .frameStream = FrameStream,
-    .dequantiseBlock =
-        [](CoefficientBlock& workBlock, const CoefficientBlock& coefficients,
-           const CoefficientBlock& multipliers) {
-            recording->coded.push_back({coefficients, &multipliers});
-            ActiveKernels().dequantiseBlock(workBlock, coefficients, multipliers);
-        },
-    .inverseTransformBlock =
-        [](CoefficientBlock& workBlock) { ActiveKernels().inverseTransformBlock(workBlock); },
-    .storeBlock =
-        [](PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,
-           std::span<const int32_t> blockPositions) {
-            recording->stored.push_back({&plane, blockNumber, workBlock});
-            ActiveKernels().storeBlock(plane, workBlock, blockNumber, blockPositions);
+    .reconstructBlocks =
+        [](std::span<const PendingBlock> blocks, std::span<const int32_t> blockPositions) {
+            recording->coded.insert(recording->coded.end(), blocks.begin(), blocks.end());
+            ActiveKernels().reconstructBlocks(blocks, blockPositions);
         },
     .repeatBlock =
         [](PlaneBuffer& plane, const PlaneBuffer& previousPlane, int16_t blockNumber,
@@ -62,17 +44,13 @@ constexpr DecoderKernels RecordingKernels = {
             recording->repeated.push_back({&plane, &previousPlane, blockNumber});
             ActiveKernels().repeatBlock(plane, previousPlane, blockNumber, blockPositions);
         },
-    .convertColour = [](DecoderContext&) {},
 };
 
 // The walk alone: every block code decoded, nothing reconstructed.
 constexpr DecoderKernels CodeDecodingOnly = {
     .frameStream = FrameStream,
-    .dequantiseBlock = [](CoefficientBlock&, const CoefficientBlock&, const CoefficientBlock&) {},
-    .inverseTransformBlock = [](CoefficientBlock&) {},
-    .storeBlock = [](PlaneBuffer&, const CoefficientBlock&, int16_t, std::span<const int32_t>) {},
+    .reconstructBlocks = [](std::span<const PendingBlock>, std::span<const int32_t>) {},
     .repeatBlock = [](PlaneBuffer&, const PlaneBuffer&, int16_t, std::span<const int32_t>) {},
-    .convertColour = [](DecoderContext&) {},
 };
 
 struct PhotoStages {
@@ -120,13 +98,33 @@ void CodeDecoding(benchmark::State& state, const std::string& file) {
     stages->context.kernels = &ActiveKernels();
 }
 
+// Dequantisation, transform and store of every coded block as the walk hands them over,
+// and the repeats.
+void Reconstruction(benchmark::State& state, const std::string& file) {
+    PhotoStages* stages = StagesFor(state, file);
+    if (!stages) return;
+    const DecoderKernels& kernels = ActiveKernels();
+    const std::span<const int32_t> positions(stages->context.blockPositions);
+    const std::span<const PendingBlock> coded(stages->walk.coded);
+    for (auto _ : state) {
+        for (size_t first = 0; first < coded.size(); first += 8)
+            kernels.reconstructBlocks(
+                coded.subspan(first, std::min<size_t>(8, coded.size() - first)), positions);
+        for (const RecordedWalk::Repeated& block : stages->walk.repeated)
+            kernels.repeatBlock(*block.plane, *block.previousPlane, block.blockNumber, positions);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Reconstruction stage by stage, with the active set's kernel for each: dequantisation
+// and transform, then storing.
 void Transform(benchmark::State& state, const std::string& file) {
     PhotoStages* stages = StagesFor(state, file);
     if (!stages) return;
     const DecoderKernels& kernels = ActiveKernels();
     CoefficientBlock workBlock;
     for (auto _ : state) {
-        for (const RecordedWalk::Coded& block : stages->walk.coded) {
+        for (const PendingBlock& block : stages->walk.coded) {
             kernels.dequantiseBlock(workBlock, block.coefficients, *block.multipliers);
             kernels.inverseTransformBlock(workBlock);
             benchmark::DoNotOptimize(workBlock);
@@ -139,9 +137,10 @@ void Store(benchmark::State& state, const std::string& file) {
     if (!stages) return;
     const DecoderKernels& kernels = ActiveKernels();
     const std::span<const int32_t> positions(stages->context.blockPositions);
+    // The stored values do not change the time; the coefficients stand in for them.
     for (auto _ : state) {
-        for (const RecordedWalk::Stored& block : stages->walk.stored)
-            kernels.storeBlock(*block.plane, block.workBlock, block.blockNumber, positions);
+        for (const PendingBlock& block : stages->walk.coded)
+            kernels.storeBlock(*block.plane, block.coefficients, block.blockNumber, positions);
         for (const RecordedWalk::Repeated& block : stages->walk.repeated)
             kernels.repeatBlock(*block.plane, *block.previousPlane, block.blockNumber, positions);
         benchmark::ClobberMemory();
@@ -158,9 +157,13 @@ void Colour(benchmark::State& state, const std::string& file) {
 }
 
 [[maybe_unused]] const bool registered = [] {
+    // Stage/ benchmarks add up to DecodePicture; Part/ ones split a stage.
     const std::pair<const char*, void (*)(benchmark::State&, const std::string&)> stages[] = {
-        {"Stage/Framing", Framing},     {"Stage/CodeDecoding", CodeDecoding},
-        {"Stage/Transform", Transform}, {"Stage/Store", Store},
+        {"Stage/Framing", Framing},
+        {"Stage/CodeDecoding", CodeDecoding},
+        {"Stage/Reconstruction", Reconstruction},
+        {"Part/Transform", Transform},
+        {"Part/Store", Store},
         {"Stage/Colour", Colour},
     };
     for (const auto& [family, stage] : stages)

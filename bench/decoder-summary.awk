@@ -1,4 +1,7 @@
 # Prints the decoder's figures from decode_benchmark's CSV medians (see bench/run).
+# Benchmark names: DecodePicture/PHOTO, TurboJpeg/PHOTO, Memcpy/picture, and
+# Stage/NAME/PHOTO (stages that add up to DecodePicture) or Part/NAME/PHOTO (the parts
+# of a stage, printed below the stages).
 function median(list, count,    i, j, v, sorted) {
     for (i = 1; i <= count; i++) {
         v = list[i]
@@ -9,28 +12,27 @@ function median(list, count,    i, j, v, sorted) {
     return (sorted[count / 2] + sorted[count / 2 + 1]) / 2
 }
 
+function photoMedian(family,    i, list) {
+    for (i = 1; i <= photoCount; i++) list[i] = time[family, photos[i]]
+    return median(list, photoCount)
+}
+
 $1 ~ /_median"$/ {
     name = $1
     gsub(/"/, "", name)
     sub(/_median$/, "", name)
-    split(name, part, "/")
+    n = split(name, part, "/")
+    photo = part[n]
     family = part[1]
-    if (family == "Stage") {
-        family = "Stage/" part[2]
-        photo = part[3]
-    } else {
-        photo = part[2]
-    }
+    for (i = 2; i < n; i++) family = family "/" part[i]
     if (family == "DecodePicture") {
         photos[++photoCount] = photo
         kernelSet = $8
         gsub(/"/, "", kernelSet)
     }
-    if (family ~ /^Stage\//) {
-        if (!(family in stageIndex)) {
-            stageIndex[family] = ++stageCount
-            stageName[stageCount] = family
-        }
+    if (family ~ /^(Stage|Part)\// && !(family in seen)) {
+        seen[family] = 1
+        breakdown[++breakdownCount] = family
     }
     time[family, photo] = $4
 }
@@ -40,12 +42,12 @@ END {
     printf "%-18s %14s %14s %8s\n", "photograph", "DecodePicture", "libjpeg-turbo", "ratio"
     for (i = 1; i <= photoCount; i++) {
         p = photos[i]
-        ours[i] = time["DecodePicture", p]
-        theirs[i] = time["TurboJpeg", p]
-        printf "%-18s %11.1f us %11.1f us %7.2fx\n", p, ours[i], theirs[i], theirs[i] / ours[i]
+        ours = time["DecodePicture", p]
+        theirs = time["TurboJpeg", p]
+        printf "%-18s %11.1f us %11.1f us %7.2fx\n", p, ours, theirs, theirs / ours
     }
-    oursMedian = median(ours, photoCount)
-    theirsMedian = median(theirs, photoCount)
+    oursMedian = photoMedian("DecodePicture")
+    theirsMedian = photoMedian("TurboJpeg")
     printf "%-18s %11.1f us %11.1f us %7.2fx  (target: at least 3x)\n", "median", oursMedian,
            theirsMedian, theirsMedian / oursMedian
     copy = time["Memcpy", "picture"]
@@ -53,13 +55,16 @@ END {
            copy, oursMedian / copy
     printf "\nStages (median over the photographs):\n"
     total = 0
-    for (s = 1; s <= stageCount; s++) {
-        for (i = 1; i <= photoCount; i++) stage[i] = time[stageName[s], photos[i]]
-        t = median(stage, photoCount)
-        total += t
-        name = stageName[s]
-        sub(/^Stage\//, "", name)
-        printf "  %-14s %9.1f us  %5.1f%%\n", name, t, 100 * t / oursMedian
+    for (pass = 1; pass <= 2; pass++) {
+        if (pass == 2) printf "  %-16s %9.1f us  (DecodePicture %.1f us)\nParts:\n", "sum", total, oursMedian
+        for (s = 1; s <= breakdownCount; s++) {
+            family = breakdown[s]
+            if ((pass == 1) != (family ~ /^Stage\//)) continue
+            t = photoMedian(family)
+            if (pass == 1) total += t
+            name = family
+            sub(/^(Stage|Part)\//, "", name)
+            printf "  %-16s %9.1f us  %5.1f%%\n", name, t, 100 * t / oursMedian
+        }
     }
-    printf "  %-14s %9.1f us  (DecodePicture %.1f us)\n", "sum", total, oursMedian
 }

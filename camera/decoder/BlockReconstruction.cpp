@@ -143,6 +143,16 @@ void InverseTransformBlock(CoefficientBlock& workBlock) {
     }
 }
 
+void ReconstructBlocks(std::span<const PendingBlock> blocks,
+                       std::span<const int32_t> blockPositions) {
+    CoefficientBlock workBlock;
+    for (const PendingBlock& block : blocks) {
+        DequantiseBlock(workBlock, block.coefficients, *block.multipliers);
+        InverseTransformBlock(workBlock);
+        StoreBlock(*block.plane, workBlock, block.blockNumber, blockPositions);
+    }
+}
+
 void StoreBlock(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,
                 std::span<const int32_t> blockPositions) {
     const int32_t position = blockPositions[blockNumber];

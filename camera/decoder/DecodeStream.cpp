@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "DecoderContext.h"
@@ -44,8 +45,14 @@ void DecodeMacroblocks(DecoderContext& context) {
     int32_t readPosition = FirstMacroblockPosition;
     int16_t blockNumber = 0;
     int16_t previousBlock = static_cast<int16_t>(context.blocksPerMacroblock - 1);
-    CoefficientBlock coefficients;
-    CoefficientBlock workBlock;
+    // Coded blocks are reconstructed a few at a time, so that vector kernels can work on
+    // several at once.
+    std::array<PendingBlock, 8> pending;
+    size_t pendingCount = 0;
+    const auto reconstructPending = [&] {
+        kernels.reconstructBlocks(std::span(pending).first(pendingCount), context.blockPositions);
+        pendingCount = 0;
+    };
     for (int macroblock = 0; macroblock < context.macroblockCount; ++macroblock) {
         readPosition += 3;
         for (int16_t b = 0; b < context.blocksPerMacroblock; ++b) {
@@ -54,20 +61,25 @@ void DecodeMacroblocks(DecoderContext& context) {
             const uint8_t* code = stream + std::min(readPosition, context.streamLength);
             PlaneBuffer& plane = context.planes[context.blockPlane[b]];
             if (code[0] >= FirstRepeatMarker) {
+                // A repeat copies the block before it, which must be in its plane first.
+                reconstructPending();
                 kernels.repeatBlock(plane, context.planes[context.blockPlane[previousBlock]],
                                     blockNumber, context.blockPositions);
                 readPosition += 2;
             } else {
-                coefficients.fill(0);
-                readPosition += DecodePaddedBlockCode(coefficients, code, context) + 1;
-                kernels.dequantiseBlock(workBlock, coefficients, *context.blockQuant[b]);
-                kernels.inverseTransformBlock(workBlock);
-                kernels.storeBlock(plane, workBlock, blockNumber, context.blockPositions);
+                PendingBlock& block = pending[pendingCount++];
+                block.coefficients.fill(0);
+                readPosition += DecodePaddedBlockCode(block.coefficients, code, context) + 1;
+                block.multipliers = context.blockQuant[b];
+                block.plane = &plane;
+                block.blockNumber = blockNumber;
+                if (pendingCount == pending.size()) reconstructPending();
             }
             ++blockNumber;
             previousBlock = b;
         }
     }
+    reconstructPending();
 }
 
 }  // namespace vindel

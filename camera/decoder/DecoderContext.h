@@ -94,6 +94,17 @@ void StoreBlock(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t b
 void RepeatBlock(PlaneBuffer& plane, const PlaneBuffer& previousPlane, int16_t blockNumber,
                  std::span<const int32_t> blockPositions);
 
+// A coded block between its code and its samples.
+struct PendingBlock {
+    CoefficientBlock coefficients;
+    const CoefficientBlock* multipliers;
+    PlaneBuffer* plane;
+    int16_t blockNumber;
+};
+// Dequantises, transforms and stores each block, in order.
+void ReconstructBlocks(std::span<const PendingBlock> blocks,
+                       std::span<const int32_t> blockPositions);
+
 void ConvertColour(DecoderContext& context);
 
 }  // namespace vindel

@@ -12,6 +12,7 @@ constexpr DecoderKernels PlainKernels = {
     .dequantiseBlock = DequantiseBlock,
     .inverseTransformBlock = InverseTransformBlock,
     .storeBlock = StoreBlock,
+    .reconstructBlocks = ReconstructBlocks,
     .repeatBlock = RepeatBlock,
     .convertColour = ConvertColour,
 };

@@ -15,6 +15,9 @@ struct DecoderKernels {
     void (*inverseTransformBlock)(CoefficientBlock& workBlock);
     void (*storeBlock)(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,
                        std::span<const int32_t> blockPositions);
+    // The three stages above for a batch of blocks at once.
+    void (*reconstructBlocks)(std::span<const PendingBlock> blocks,
+                              std::span<const int32_t> blockPositions);
     void (*repeatBlock)(PlaneBuffer& plane, const PlaneBuffer& previousPlane, int16_t blockNumber,
                         std::span<const int32_t> blockPositions);
     void (*convertColour)(DecoderContext& context);

@@ -32,26 +32,34 @@ std::string SetName(const ::testing::TestParamInfo<SimdSet>& info) {
 
 const DecoderKernels& Plain() { return KernelsFor(SimdSet::None); }
 
+CoefficientBlock AnyValues(std::mt19937_64& random) {
+    CoefficientBlock block;
+    for (size_t i = 0; i < block.size(); i += 4) {
+        const uint64_t bits = random();
+        for (size_t j = 0; j < 4; ++j) block[i + j] = static_cast<int16_t>(bits >> (16 * j));
+    }
+    return block;
+}
+
+// A few coefficients, mostly at low frequencies, as the codes of pictures give them.
+CoefficientBlock PictureCoefficients(std::mt19937_64& random) {
+    CoefficientBlock coefficients{};
+    const int count = 1 + static_cast<int>(random() % 12);
+    for (int n = 0; n < count; ++n) {
+        const auto position = random() % (n < 4 ? 10 : 64);
+        const int spread = n == 0 ? 4096 : 64;
+        coefficients[position] = static_cast<int16_t>(int(random() % spread) - spread / 2);
+    }
+    return coefficients;
+}
+
 // Half the blocks take any int16 value, so that every saturation and wrap-around of the
 // transform happens; the other half are dequantised codes as pictures have them.
 CoefficientBlock RandomWorkBlock(std::mt19937_64& random, bool fullRange,
                                  const CoefficientBlock& multipliers) {
-    CoefficientBlock block{};
-    if (fullRange) {
-        for (size_t i = 0; i < block.size(); i += 4) {
-            const uint64_t bits = random();
-            for (size_t j = 0; j < 4; ++j) block[i + j] = static_cast<int16_t>(bits >> (16 * j));
-        }
-        return block;
-    }
-    CoefficientBlock coefficients{};
-    const int count = 1 + static_cast<int>(random() % 12);
-    for (int n = 0; n < count; ++n) {
-        const int position = static_cast<int>(random() % (n < 4 ? 10 : 64));
-        const int spread = n == 0 ? 4096 : 64;
-        coefficients[position] = static_cast<int16_t>(int(random() % spread) - spread / 2);
-    }
-    Plain().dequantiseBlock(block, coefficients, multipliers);
+    if (fullRange) return AnyValues(random);
+    CoefficientBlock block;
+    Plain().dequantiseBlock(block, PictureCoefficients(random), multipliers);
     return block;
 }
 
@@ -104,6 +112,38 @@ TEST_P(KernelParityTest, StoreAndRepeat) {
             Vector().storeBlock(planeOf(vector, blockNumber), work, blockNumber,
                                 vector.blockPositions);
         }
+    }
+    for (int p = 0; p < 3; ++p)
+        ASSERT_EQ(vector.planes[p].pixels, plain.planes[p].pixels) << "plane " << p;
+}
+
+// Batches of one to eight blocks, as the walk hands them over, into every plane.
+TEST_P(KernelParityTest, ReconstructBatches) {
+    std::mt19937_64 random(17);
+    DecoderContext& plain = context;
+    DecoderContext vector;
+    vector.width = PictureWidth;
+    vector.height = PictureHeight;
+    ASSERT_TRUE(SetUpDecoder(vector));
+    for (int p = 0; p < 3; ++p) vector.planes[p].pixels = plain.planes[p].pixels;
+    std::vector<PendingBlock> plainBatch, vectorBatch;
+    for (int batch = 0; batch < 20'000; ++batch) {
+        plainBatch.clear();
+        vectorBatch.clear();
+        const size_t size = 1 + random() % 8;
+        for (size_t n = 0; n < size; ++n) {
+            const auto blockNumber = static_cast<int16_t>(random() % 7200);
+            const int b = blockNumber % 6;
+            const CoefficientBlock& multipliers = *plain.blockQuant[b];
+            const CoefficientBlock coefficients =
+                random() % 2 ? AnyValues(random) : PictureCoefficients(random);
+            plainBatch.push_back(
+                {coefficients, &multipliers, &plain.planes[plain.blockPlane[b]], blockNumber});
+            vectorBatch.push_back({coefficients, vector.blockQuant[b],
+                                   &vector.planes[vector.blockPlane[b]], blockNumber});
+        }
+        Plain().reconstructBlocks(plainBatch, plain.blockPositions);
+        Vector().reconstructBlocks(vectorBatch, vector.blockPositions);
     }
     for (int p = 0; p < 3; ++p)
         ASSERT_EQ(vector.planes[p].pixels, plain.planes[p].pixels) << "plane " << p;

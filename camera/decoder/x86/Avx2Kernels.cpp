@@ -1,32 +1,141 @@
-// AVX2 kernels: colour conversion thirty-two pixels at a time, with byte shuffles for
-// the blue, green, red interleave, and stores that mirror a block's rows by a shuffle.
-// Every function carries the target itself, so nothing else of the library is built for
-// AVX2.
+// AVX2 kernels: the transform of two blocks at once, one in each 128-bit half, and
+// colour conversion thirty-two pixels at a time, with byte shuffles for the blue,
+// green, red interleave. Only the functions between the target pragmas are built for
+// AVX2, so nothing that runs before the kernel set is chosen uses it.
 #include <immintrin.h>
-
-#include <cstring>
 
 #include "ColourFactors.h"
 #include "StreamFormat.h"
+#include "TransformConstants.h"
 #include "X86Kernels.h"
 
-#define TORV_AVX2 __attribute__((target("avx2")))
+namespace vindel {
+namespace {
+
+// Byte n of each 48-byte group of sixteen pixels takes byte Source[n] of the blue,
+// green or red bytes, as a byte shuffle does it within each 128-bit half; -128 leaves
+// it 0 for the other two.
+struct InterleaveMasks {
+    alignas(32) int8_t blue[3][32];
+    alignas(32) int8_t green[3][32];
+    alignas(32) int8_t red[3][32];
+};
+
+constexpr InterleaveMasks MakeInterleaveMasks() {
+    InterleaveMasks masks{};
+    for (int out = 0; out < 3; ++out) {
+        for (int n = 0; n < 32; ++n) {
+            const int byte = 16 * out + n % 16;
+            const auto pixel = static_cast<int8_t>(byte / 3);
+            const int channel = byte % 3;
+            masks.blue[out][n] = channel == 0 ? pixel : -128;
+            masks.green[out][n] = channel == 1 ? pixel : -128;
+            masks.red[out][n] = channel == 2 ? pixel : -128;
+        }
+    }
+    return masks;
+}
+
+constexpr InterleaveMasks Masks = MakeInterleaveMasks();
+
+}  // namespace
+}  // namespace vindel
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+#include "TransformSteps.h"
 
 namespace vindel {
 namespace {
 
 using Lanes = __m256i;
 
-TORV_AVX2 Lanes Splat(int value) { return _mm256_set1_epi16(static_cast<int16_t>(value)); }
+struct Avx2Ops {
+    using Row = __m256i;
+    static Row Add(Row a, Row b) { return _mm256_adds_epi16(a, b); }
+    static Row Sub(Row a, Row b) { return _mm256_subs_epi16(a, b); }
+    static Row AddWrapping(Row a, Row b) { return _mm256_add_epi16(a, b); }
+    static Row Hi(Row a, int16_t k) { return _mm256_mulhi_epi16(a, _mm256_set1_epi16(k)); }
+    template <int N>
+    static Row Shl(Row a) {
+        return _mm256_slli_epi16(a, N);
+    }
+    template <int N>
+    static Row Shr(Row a) {
+        return _mm256_srai_epi16(a, N);
+    }
+    static Row ColumnBiases() {
+        const int16_t b0 = ColumnBias[0], b1 = ColumnBias[1], b2 = ColumnBias[2],
+                      b3 = ColumnBias[3];
+        return _mm256_setr_epi16(0, 0, 0, 0, b0, b1, b2, b3, 0, 0, 0, 0, b0, b1, b2, b3);
+    }
+    // In each half, lanes 0-3 from left and lanes 4-7 from right.
+    static Row JoinHalves(Row left, Row right) { return _mm256_blend_epi32(left, right, 0xCC); }
+    // Each half on its own, as the unpacks work within halves.
+    static void Transpose(Row r[8]) {
+        const Row a0 = _mm256_unpacklo_epi16(r[0], r[1]), a1 = _mm256_unpackhi_epi16(r[0], r[1]);
+        const Row a2 = _mm256_unpacklo_epi16(r[2], r[3]), a3 = _mm256_unpackhi_epi16(r[2], r[3]);
+        const Row a4 = _mm256_unpacklo_epi16(r[4], r[5]), a5 = _mm256_unpackhi_epi16(r[4], r[5]);
+        const Row a6 = _mm256_unpacklo_epi16(r[6], r[7]), a7 = _mm256_unpackhi_epi16(r[6], r[7]);
+        const Row b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+        const Row b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+        const Row b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+        const Row b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+        r[0] = _mm256_unpacklo_epi64(b0, b4), r[1] = _mm256_unpackhi_epi64(b0, b4);
+        r[2] = _mm256_unpacklo_epi64(b1, b5), r[3] = _mm256_unpackhi_epi64(b1, b5);
+        r[4] = _mm256_unpacklo_epi64(b2, b6), r[5] = _mm256_unpackhi_epi64(b2, b6);
+        r[6] = _mm256_unpacklo_epi64(b3, b7), r[7] = _mm256_unpackhi_epi64(b3, b7);
+    }
+};
+
+// Row r of two blocks: the first in the low half.
+Lanes TwoRows(const CoefficientBlock& first, const CoefficientBlock& second, int r) {
+    const auto row = [r](const CoefficientBlock& block) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&block[8 * r]));
+    };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(row(first)), row(second), 1);
+}
+
+void ReconstructBlocksAvx2(std::span<const PendingBlock> blocks,
+                           std::span<const int32_t> blockPositions) {
+    size_t i = 0;
+    for (; i + 2 <= blocks.size(); i += 2) {
+        const PendingBlock& first = blocks[i];
+        const PendingBlock& second = blocks[i + 1];
+        Lanes rows[8];
+        for (int r = 0; r < 8; ++r) {
+            const Lanes dequantised =
+                _mm256_mullo_epi16(TwoRows(first.coefficients, second.coefficients, r),
+                                   TwoRows(*first.multipliers, *second.multipliers, r));
+            rows[r] = _mm256_mulhi_epi16(dequantised, TwoRows(PrescaleTable, PrescaleTable, r));
+        }
+        transform::Steps<Avx2Ops>::Transform(rows);
+        __m128i low[8], high[8];
+        for (int r = 0; r < 8; ++r) {
+            low[r] = _mm256_castsi256_si128(rows[r]);
+            high[r] = _mm256_extracti128_si256(rows[r], 1);
+        }
+        StoreRowsSse2(*first.plane, low, first.blockNumber, blockPositions);
+        StoreRowsSse2(*second.plane, high, second.blockNumber, blockPositions);
+    }
+    ReconstructBlocksSse2(blocks.subspan(i), blockPositions);
+}
+
+Lanes Splat(int value) { return _mm256_set1_epi16(static_cast<int16_t>(value)); }
 
 // Luma terms as in the SSE2 kernel: the high half of (y' << 7) x 2K rounds down, and
 // the sign mask turns that into truncation for the negative y'.
-TORV_AVX2 Lanes LumaTerm(Lanes scaled, Lanes negative, int factor) {
+Lanes LumaTerm(Lanes scaled, Lanes negative, int factor) {
     return _mm256_sub_epi16(_mm256_mulhi_epi16(scaled, Splat(2 * factor)), negative);
 }
 
 // Chroma terms from the magnitude, given the sign of K d.
-TORV_AVX2 Lanes ChromaTerm(Lanes magnitude, Lanes difference, int factor) {
+Lanes ChromaTerm(Lanes magnitude, Lanes difference, int factor) {
     const int size = factor < 0 ? -factor : factor;
     const Lanes quotient = _mm256_mulhi_epu16(magnitude, Splat(size << 6));
     return _mm256_sign_epi16(
@@ -39,7 +148,7 @@ struct ChromaTerms {
 
 // Sixteen chroma samples less the offset, in quarters 0, 2 | 1, 3: doubling each
 // 128-bit lane then gives the pixels in order.
-TORV_AVX2 Lanes ChromaDifference(const uint8_t* samples) {
+Lanes ChromaDifference(const uint8_t* samples) {
     const Lanes wide =
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples)));
     return _mm256_permute4x64_epi64(_mm256_sub_epi16(wide, Splat(ChromaOffset)), 0xD8);
@@ -47,8 +156,8 @@ TORV_AVX2 Lanes ChromaDifference(const uint8_t* samples) {
 
 // Sixteen chroma samples of each plane, as terms for the thirty-two pixels they cover:
 // low holds pixels 0-15, high pixels 16-31.
-TORV_AVX2 void ChromaTermsOf(const uint8_t* blueDifference, const uint8_t* redDifference,
-                             ChromaTerms& low, ChromaTerms& high) {
+void ChromaTermsOf(const uint8_t* blueDifference, const uint8_t* redDifference, ChromaTerms& low,
+                   ChromaTerms& high) {
     const Lanes b = ChromaDifference(blueDifference), r = ChromaDifference(redDifference);
     const Lanes bMagnitude = _mm256_slli_epi16(_mm256_abs_epi16(b), 2);
     const Lanes rMagnitude = _mm256_slli_epi16(_mm256_abs_epi16(r), 2);
@@ -65,40 +174,18 @@ TORV_AVX2 void ChromaTermsOf(const uint8_t* blueDifference, const uint8_t* redDi
             _mm256_unpackhi_epi16(terms.red, terms.red)};
 }
 
-// Byte n of each 48-byte group of sixteen pixels takes byte Source[n] of the blue,
-// green or red bytes; -128 leaves it 0 for the other two.
-struct Interleave {
-    Lanes blue[3], green[3], red[3];
-};
-
-Interleave MakeInterleave() {
-    Interleave masks;
-    for (int out = 0; out < 3; ++out) {
-        alignas(32) int8_t blue[32], green[32], red[32];
-        for (int n = 0; n < 32; ++n) {
-            const int byte = 16 * out + n % 16;
-            const int pixel = byte / 3, channel = byte % 3;
-            blue[n] = channel == 0 ? static_cast<int8_t>(pixel) : -128;
-            green[n] = channel == 1 ? static_cast<int8_t>(pixel) : -128;
-            red[n] = channel == 2 ? static_cast<int8_t>(pixel) : -128;
-        }
-        std::memcpy(&masks.blue[out], blue, 32);
-        std::memcpy(&masks.green[out], green, 32);
-        std::memcpy(&masks.red[out], red, 32);
-    }
-    return masks;
+Lanes Mask(const int8_t (&bytes)[32]) {
+    return _mm256_load_si256(reinterpret_cast<const Lanes*>(bytes));
 }
 
-const Interleave Masks = MakeInterleave();
-
 // The pack works per 128-bit lane; the permute puts the pixels back in order.
-TORV_AVX2 Lanes PackInOrder(Lanes low, Lanes high) {
+Lanes PackInOrder(Lanes low, Lanes high) {
     return _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
 }
 
 // Thirty-two pixels of one row: 96 bytes at out.
-TORV_AVX2 void ConvertThirtyTwo(const uint8_t* luma, const ChromaTerms& low,
-                                const ChromaTerms& high, uint8_t* out) {
+void ConvertThirtyTwo(const uint8_t* luma, const ChromaTerms& low, const ChromaTerms& high,
+                      uint8_t* out) {
     Lanes blue[2], green[2], red[2];
     for (int half = 0; half < 2; ++half) {
         const Lanes samples = _mm256_cvtepu8_epi16(
@@ -115,16 +202,16 @@ TORV_AVX2 void ConvertThirtyTwo(const uint8_t* luma, const ChromaTerms& low,
                 r = PackInOrder(red[0], red[1]);
     Lanes parts[3];  // per 128-bit lane: bytes 0-15, 16-31, 32-47 of its sixteen pixels
     for (int i = 0; i < 3; ++i)
-        parts[i] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, Masks.blue[i]),
-                                                   _mm256_shuffle_epi8(g, Masks.green[i])),
-                                   _mm256_shuffle_epi8(r, Masks.red[i]));
+        parts[i] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, Mask(Masks.blue[i])),
+                                                   _mm256_shuffle_epi8(g, Mask(Masks.green[i]))),
+                                   _mm256_shuffle_epi8(r, Mask(Masks.red[i])));
     auto* target = reinterpret_cast<Lanes*>(out);
     _mm256_storeu_si256(target, _mm256_permute2x128_si256(parts[0], parts[1], 0x20));
     _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(parts[2], parts[0], 0x30));
     _mm256_storeu_si256(target + 2, _mm256_permute2x128_si256(parts[1], parts[2], 0x31));
 }
 
-TORV_AVX2 void ConvertColourAvx2(DecoderContext& context) {
+void ConvertColourAvx2(DecoderContext& context) {
     constexpr int Step = 32;
     const uint8_t* luma = context.planes[LumaPlane].pixels.data();
     const uint8_t* blue = context.planes[BlueDifferencePlane].pixels.data();
@@ -148,6 +235,19 @@ TORV_AVX2 void ConvertColourAvx2(DecoderContext& context) {
 
 }  // namespace
 
-void AddAvx2Kernels(DecoderKernels& kernels) { kernels.convertColour = ConvertColourAvx2; }
+}  // namespace vindel
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace vindel {
+
+void AddAvx2Kernels(DecoderKernels& kernels) {
+    kernels.reconstructBlocks = ReconstructBlocksAvx2;
+    kernels.convertColour = ConvertColourAvx2;
+}
 
 }  // namespace vindel
