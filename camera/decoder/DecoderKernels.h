@@ -15,7 +15,8 @@ struct DecoderKernels {
     void (*inverseTransformBlock)(CoefficientBlock& workBlock);
     void (*storeBlock)(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,
                        std::span<const int32_t> blockPositions);
-    // The three stages above for a batch of blocks at once.
+    // The three stages above for a batch of blocks at once: what the walk calls. The
+    // stages have entries of their own so that each is proved and timed by itself.
     void (*reconstructBlocks)(std::span<const PendingBlock> blocks,
                               std::span<const int32_t> blockPositions);
     void (*repeatBlock)(PlaneBuffer& plane, const PlaneBuffer& previousPlane, int16_t blockNumber,
