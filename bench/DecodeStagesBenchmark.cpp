@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,7 +35,7 @@ RecordedWalk* recording = nullptr;  // the kernel table below has no other way i
 constexpr DecoderKernels RecordingKernels = {
     .frameStream = FrameStream,
     .reconstructBlocks =
-        [](std::span<const PendingBlock> blocks, std::span<const int32_t> blockPositions) {
+        [](std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions) {
             recording->coded.insert(recording->coded.end(), blocks.begin(), blocks.end());
             ActiveKernels().reconstructBlocks(blocks, blockPositions);
         },
@@ -49,7 +50,7 @@ constexpr DecoderKernels RecordingKernels = {
 // The walk alone: every block code decoded, nothing reconstructed.
 constexpr DecoderKernels CodeDecodingOnly = {
     .frameStream = FrameStream,
-    .reconstructBlocks = [](std::span<const PendingBlock>, std::span<const int32_t>) {},
+    .reconstructBlocks = [](std::span<PendingBlock>, std::span<const int32_t>) {},
     .repeatBlock = [](PlaneBuffer&, const PlaneBuffer&, int16_t, std::span<const int32_t>) {},
 };
 
@@ -106,10 +107,14 @@ void Reconstruction(benchmark::State& state, const std::string& file) {
     const DecoderKernels& kernels = ActiveKernels();
     const std::span<const int32_t> positions(stages->context.blockPositions);
     const std::span<const PendingBlock> coded(stages->walk.coded);
+    // Reconstruction clears the blocks it is given: it works on copies, eight at a time.
+    std::array<PendingBlock, 8> batch;
     for (auto _ : state) {
-        for (size_t first = 0; first < coded.size(); first += 8)
-            kernels.reconstructBlocks(
-                coded.subspan(first, std::min<size_t>(8, coded.size() - first)), positions);
+        for (size_t first = 0; first < coded.size(); first += batch.size()) {
+            const size_t count = std::min(batch.size(), coded.size() - first);
+            std::copy_n(coded.begin() + first, count, batch.begin());
+            kernels.reconstructBlocks(std::span(batch).first(count), positions);
+        }
         for (const RecordedWalk::Repeated& block : stages->walk.repeated)
             kernels.repeatBlock(*block.plane, *block.previousPlane, block.blockNumber, positions);
         benchmark::ClobberMemory();

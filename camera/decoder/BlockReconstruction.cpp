@@ -143,13 +143,13 @@ void InverseTransformBlock(CoefficientBlock& workBlock) {
     }
 }
 
-void ReconstructBlocks(std::span<const PendingBlock> blocks,
-                       std::span<const int32_t> blockPositions) {
+void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions) {
     CoefficientBlock workBlock;
-    for (const PendingBlock& block : blocks) {
+    for (PendingBlock& block : blocks) {
         DequantiseBlock(workBlock, block.coefficients, *block.multipliers);
         InverseTransformBlock(workBlock);
         StoreBlock(*block.plane, workBlock, block.blockNumber, blockPositions);
+        block.coefficients.fill(0);
     }
 }
 

@@ -46,8 +46,8 @@ void DecodeMacroblocks(DecoderContext& context) {
     int16_t blockNumber = 0;
     int16_t previousBlock = static_cast<int16_t>(context.blocksPerMacroblock - 1);
     // Coded blocks are reconstructed a few at a time, so that vector kernels can work on
-    // several at once.
-    std::array<PendingBlock, 8> pending;
+    // several at once; reconstruction leaves their coefficients cleared for the next.
+    std::array<PendingBlock, 8> pending{};
     size_t pendingCount = 0;
     const auto reconstructPending = [&] {
         kernels.reconstructBlocks(std::span(pending).first(pendingCount), context.blockPositions);
@@ -68,7 +68,6 @@ void DecodeMacroblocks(DecoderContext& context) {
                 readPosition += 2;
             } else {
                 PendingBlock& block = pending[pendingCount++];
-                block.coefficients.fill(0);
                 readPosition += DecodePaddedBlockCode(block.coefficients, code, context) + 1;
                 block.multipliers = context.blockQuant[b];
                 block.plane = &plane;

@@ -101,9 +101,9 @@ struct PendingBlock {
     PlaneBuffer* plane;
     int16_t blockNumber;
 };
-// Dequantises, transforms and stores each block, in order.
-void ReconstructBlocks(std::span<const PendingBlock> blocks,
-                       std::span<const int32_t> blockPositions);
+// Dequantises, transforms and stores each block, in order, and clears its coefficients
+// for the codes of a later block.
+void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions);
 
 void ConvertColour(DecoderContext& context);
 

@@ -17,7 +17,7 @@ struct DecoderKernels {
                        std::span<const int32_t> blockPositions);
     // The three stages above for a batch of blocks at once: what the walk calls. The
     // stages have entries of their own so that each is proved and timed by itself.
-    void (*reconstructBlocks)(std::span<const PendingBlock> blocks,
+    void (*reconstructBlocks)(std::span<PendingBlock> blocks,
                               std::span<const int32_t> blockPositions);
     void (*repeatBlock)(PlaneBuffer& plane, const PlaneBuffer& previousPlane, int16_t blockNumber,
                         std::span<const int32_t> blockPositions);

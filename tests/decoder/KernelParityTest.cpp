@@ -144,6 +144,8 @@ TEST_P(KernelParityTest, ReconstructBatches) {
         }
         Plain().reconstructBlocks(plainBatch, plain.blockPositions);
         Vector().reconstructBlocks(vectorBatch, vector.blockPositions);
+        for (const PendingBlock& block : vectorBatch)
+            ASSERT_EQ(block.coefficients, CoefficientBlock{}) << "batch " << batch;
     }
     for (int p = 0; p < 3; ++p)
         ASSERT_EQ(vector.planes[p].pixels, plain.planes[p].pixels) << "plane " << p;

@@ -101,18 +101,21 @@ Lanes TwoRows(const CoefficientBlock& first, const CoefficientBlock& second, int
     return _mm256_inserti128_si256(_mm256_castsi128_si256(row(first)), row(second), 1);
 }
 
-void ReconstructBlocksAvx2(std::span<const PendingBlock> blocks,
+void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
                            std::span<const int32_t> blockPositions) {
     size_t i = 0;
     for (; i + 2 <= blocks.size(); i += 2) {
-        const PendingBlock& first = blocks[i];
-        const PendingBlock& second = blocks[i + 1];
+        PendingBlock& first = blocks[i];
+        PendingBlock& second = blocks[i + 1];
         Lanes rows[8];
         for (int r = 0; r < 8; ++r) {
             const Lanes dequantised =
                 _mm256_mullo_epi16(TwoRows(first.coefficients, second.coefficients, r),
                                    TwoRows(*first.multipliers, *second.multipliers, r));
             rows[r] = _mm256_mulhi_epi16(dequantised, TwoRows(PrescaleTable, PrescaleTable, r));
+            for (PendingBlock* block : {&first, &second})
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&block->coefficients[8 * r]),
+                                 _mm_setzero_si128());
         }
         transform::Steps<Avx2Ops>::Transform(rows);
         __m128i low[8], high[8];

@@ -103,13 +103,14 @@ void StoreRowsSse2(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumbe
     }
 }
 
-void ReconstructBlocksSse2(std::span<const PendingBlock> blocks,
+void ReconstructBlocksSse2(std::span<PendingBlock> blocks,
                            std::span<const int32_t> blockPositions) {
-    for (const PendingBlock& block : blocks) {
+    for (PendingBlock& block : blocks) {
         Row rows[8];
         for (int r = 0; r < 8; ++r) {
             const Row dequantised = _mm_mullo_epi16(Load(&block.coefficients[8 * r]),
                                                     Load(&(*block.multipliers)[8 * r]));
+            Put(&block.coefficients[8 * r], _mm_setzero_si128());
             rows[r] = _mm_mulhi_epi16(dequantised, Load(&PrescaleTable[8 * r]));
         }
         transform::Steps<Sse2Ops>::Transform(rows);
