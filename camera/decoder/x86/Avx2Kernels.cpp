@@ -101,6 +101,41 @@ Lanes TwoRows(const CoefficientBlock& first, const CoefficientBlock& second, int
     return _mm256_inserti128_si256(_mm256_castsi128_si256(row(first)), row(second), 1);
 }
 
+// Results as stored samples: shifted, clamped, each row's lanes reversed (the first
+// result of a row is its rightmost sample), two rows packed into each half's bytes.
+Lanes StoredRows(Lanes upper, Lanes lower) {
+    const Lanes reverse = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1,  //
+                                           14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    Lanes rows[2] = {upper, lower};
+    for (Lanes& row : rows) {
+        row = _mm256_adds_epi16(row, _mm256_set1_epi16(LevelShift));
+        row = _mm256_min_epi16(_mm256_max_epi16(row, _mm256_set1_epi16(StoredMinimum)),
+                               _mm256_set1_epi16(StoredMaximum));
+        row = _mm256_shuffle_epi8(row, reverse);
+    }
+    return _mm256_packus_epi16(rows[0], rows[1]);
+}
+
+void StoreTwoBlocks(const PendingBlock& first, const PendingBlock& second, const Lanes rows[8],
+                    std::span<const int32_t> blockPositions) {
+    const PendingBlock* blocks[2] = {&first, &second};
+    uint8_t* corners[2] = {first.plane->pixels.data() + blockPositions[first.blockNumber],
+                           second.plane->pixels.data() + blockPositions[second.blockNumber]};
+    for (int y = 0; y < 8; y += 2) {
+        const Lanes samples = StoredRows(rows[y], rows[y + 1]);
+        const __m128i halves[2] = {_mm256_castsi256_si128(samples),
+                                   _mm256_extracti128_si256(samples, 1)};
+        for (int b = 0; b < 2; ++b) {
+            // Entry 8y + 7 of the offsets is the leftmost sample of row y.
+            const auto& offsets = blocks[b]->plane->blockOffsets;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(corners[b] + offsets[8 * y + 7]),
+                             halves[b]);
+            _mm_storeh_pd(reinterpret_cast<double*>(corners[b] + offsets[8 * y + 15]),
+                          _mm_castsi128_pd(halves[b]));
+        }
+    }
+}
+
 void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
                            std::span<const int32_t> blockPositions) {
     size_t i = 0;
@@ -118,13 +153,7 @@ void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
                                  _mm_setzero_si128());
         }
         transform::Steps<Avx2Ops>::Transform(rows);
-        __m128i low[8], high[8];
-        for (int r = 0; r < 8; ++r) {
-            low[r] = _mm256_castsi256_si128(rows[r]);
-            high[r] = _mm256_extracti128_si256(rows[r], 1);
-        }
-        StoreRowsSse2(*first.plane, low, first.blockNumber, blockPositions);
-        StoreRowsSse2(*second.plane, high, second.blockNumber, blockPositions);
+        StoreTwoBlocks(first, second, rows, blockPositions);
     }
     ReconstructBlocksSse2(blocks.subspan(i), blockPositions);
 }
