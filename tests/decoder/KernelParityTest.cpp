@@ -68,19 +68,24 @@ class KernelParityTest : public DecoderFixture, public ::testing::WithParamInter
     const DecoderKernels& Vector() const { return KernelsFor(GetParam()); }
 };
 
-TEST_P(KernelParityTest, DequantiseAndTransform) {
+// Each block's plain result once, against every vector set.
+TEST_F(DecoderFixture, DequantiseAndTransformInEverySet) {
     std::mt19937_64 random(9);
     for (int trial = 0; trial < 1'000'000; ++trial) {
         const CoefficientBlock& multipliers = trial % 3 ? context.lumaQuant : context.chromaQuant;
         const CoefficientBlock input = RandomWorkBlock(random, trial % 2 == 0, multipliers);
-        CoefficientBlock plain = input, vector = input;
+        CoefficientBlock plain = input;
         Plain().inverseTransformBlock(plain);
-        Vector().inverseTransformBlock(vector);
-        ASSERT_EQ(vector, plain) << "trial " << trial;
-        if (trial % 16 == 0) {
-            Plain().dequantiseBlock(plain, input, multipliers);
-            Vector().dequantiseBlock(vector, input, multipliers);
-            ASSERT_EQ(vector, plain) << "dequantising, trial " << trial;
+        CoefficientBlock plainProducts;
+        const bool dequantise = trial % 16 == 0;
+        if (dequantise) Plain().dequantiseBlock(plainProducts, input, multipliers);
+        for (SimdSet set : VectorSets()) {
+            CoefficientBlock vector = input;
+            KernelsFor(set).inverseTransformBlock(vector);
+            ASSERT_EQ(vector, plain) << SimdSetName(set) << ", trial " << trial;
+            if (!dequantise) continue;
+            KernelsFor(set).dequantiseBlock(vector, input, multipliers);
+            ASSERT_EQ(vector, plainProducts) << SimdSetName(set) << ", dequantising " << trial;
         }
     }
 }
