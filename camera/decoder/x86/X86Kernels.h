@@ -13,6 +13,7 @@ void AddAvx2Kernels(DecoderKernels& kernels);
 
 MarkerCounts FrameStreamSse2(const uint8_t* compressed, int32_t length, DecoderContext& context);
 void ConvertColourSse2(DecoderContext& context);
+void ConvertColourAvx2(DecoderContext& context);
 void ReconstructBlocksSse2(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions);
 // Stores eight rows of transform results as a block's samples.
 void StoreRowsSse2(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumber,
