@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "StreamFormat.h"
+
 namespace torv {
 namespace {
 
@@ -33,7 +35,8 @@ DecodedSamples DecodeLevels(const Levels& levels, const vindel::CoefficientBlock
     vindel::InverseTransformBlock(work);
     DecodedSamples decoded;
     for (int s = 0; s < 64; ++s)
-        decoded[s] = static_cast<uint8_t>(std::clamp(work[s] + 128, 16, 240));
+        decoded[s] = static_cast<uint8_t>(
+            std::clamp(work[s] + vindel::LevelShift, vindel::StoredMinimum, vindel::StoredMaximum));
     return decoded;
 }
 
@@ -73,7 +76,7 @@ void BlockFitter::Correlate(const DecodedSamples& decoded, const TargetSamples& 
 
 Levels BlockFitter::RoundedLevels(const TargetSamples& target, const FitSettings& settings) const {
     std::array<float, 64> centred;
-    for (int s = 0; s < 64; ++s) centred[s] = target[s] - 128;
+    for (int s = 0; s < 64; ++s) centred[s] = target[s] - vindel::LevelShift;
     Levels levels{};
     for (int i = 0; i < (settings.dcOnly ? 1 : 64); ++i) {
         const float ratio = Dot(&levelBasis_[64 * i], centred.data()) / (step_[i] * step_[i]);

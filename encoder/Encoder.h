@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "Picture.h"
+#include "StreamFormat.h"
 
 namespace torv {
 
 // The largest stream the camera sends for one picture.
-constexpr size_t MaxStreamSize = 307200;
+constexpr size_t MaxStreamSize = vindel::MaxPictureSize;
 // Every picture fits in this many bytes, at the coarsest (DC terms only).
 constexpr size_t MinStreamLimit = 40000;
 

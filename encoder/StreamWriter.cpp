@@ -2,16 +2,15 @@
 
 #include <utility>
 
+#include "StreamFormat.h"
+
 namespace torv {
-namespace {
 
-constexpr uint8_t StartMarker = 1;
-constexpr uint8_t EndMarker = 2;
-constexpr uint8_t FirstMacroblockMarker = 64;  // 64..95: clear of the escape, 96
-constexpr uint8_t CodedBlockMarker = 0x80;     // bits 5-4 carry the first code's tag
-constexpr uint8_t RepeatedBlockMarker = 0xC0;
-
-}  // namespace
+using vindel::EndMarker;
+using vindel::FirstBlockMarker;
+using vindel::FirstMacroblockMarker;
+using vindel::FirstRepeatMarker;
+using vindel::StartMarker;
 
 StreamWriter::StreamWriter() {
     bytes_.reserve(128 * 1024);
@@ -26,7 +25,8 @@ void StreamWriter::ZeroRun() {
 
 void StreamWriter::BeginMacroblock() {
     ZeroRun();
-    // The marker's low bits and the data byte are not read; a counter fills them.
+    // The marker's low bits and the data byte are not read; a counter fills them, and
+    // keeps the marker within 64-95, clear of the escape.
     bytes_.push_back(static_cast<uint8_t>(FirstMacroblockMarker + markerCount_ % 32));
     bytes_.push_back(static_cast<uint8_t>(1 + markerCount_ % 255));
 }
@@ -34,13 +34,13 @@ void StreamWriter::BeginMacroblock() {
 void StreamWriter::CodedBlock(const BlockCode& code) {
     ZeroRun();
     bytes_.push_back(
-        static_cast<uint8_t>(CodedBlockMarker | (code.firstTag << 4) | (markerCount_ % 16)));
+        static_cast<uint8_t>(FirstBlockMarker | (code.firstTag << 4) | (markerCount_ % 16)));
     bytes_.insert(bytes_.end(), code.bytes.begin(), code.bytes.end());
 }
 
 void StreamWriter::RepeatedBlock() {
     ZeroRun();
-    bytes_.push_back(static_cast<uint8_t>(RepeatedBlockMarker | (markerCount_ % 64)));
+    bytes_.push_back(static_cast<uint8_t>(FirstRepeatMarker | (markerCount_ % 64)));
 }
 
 std::vector<uint8_t> StreamWriter::Finish() {

@@ -20,6 +20,7 @@ usage() {
 name=$1
 seconds=$2
 case $name in
+    # MaxPictureSize of camera/decoder/StreamFormat.h: the most a camera sends.
     decoder) fuzzer=DecodePictureFuzzer max_len=307200 ;;
     imagefile) fuzzer=ReadImageFuzzer max_len=65536 ;;
     enhance) fuzzer=EnhanceFuzzer max_len=16384 ;;

@@ -2,33 +2,13 @@
 #include <cstring>
 
 #include "DecoderContext.h"
+#include "StreamFormat.h"
+#include "TransformConstants.h"
 
 namespace vindel {
 namespace {
 
-// Entry 8r + c: the factors of both passes folded into one multiplication per
-// coefficient. Rows 5 to 7 carry extra factors that the first pass takes back.
-constexpr CoefficientBlock PrescaleTable = {
-    16384, 22725, 21407, 19266, 16384, 12873, 8867,  4520,  //
-    22725, 31521, 29692, 26722, 22725, 17855, 12299, 6270,  //
-    21407, 29692, 27969, 25172, 21407, 16819, 11585, 5906,  //
-    19266, 26722, 25172, 22654, 19266, 15137, 10426, 5315,  //
-    16384, 22725, 21407, 19266, 16384, 12873, 8867,  4520,  //
-    12873, 17855, 16819, 15137, 25746, 20228, 13933, 7103,  //
-    17734, 24598, 23170, 20853, 17734, 13933, 9597,  4892,  //
-    18081, 25080, 23624, 21261, 18081, 14206, 9785,  4988,
-};
-
-constexpr int16_t C4 = 23170;
-constexpr int16_t K1 = 21407;
-constexpr int16_t K2 = 17734;
-constexpr int16_t K3 = 25080;
-// Rounding biases of row 7 for columns 4 to 7.
-constexpr int16_t ColumnBias[4] = {1, 1, 2, 5};
-
-constexpr int StoredMinimum = 16;
-constexpr int StoredMaximum = 240;
-constexpr int LevelShift = 128;
+constexpr uint8_t NeutralSample = LevelShift;
 
 int16_t Saturate(int32_t value) {
     return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
@@ -163,6 +143,16 @@ void InverseTransformBlock(CoefficientBlock& workBlock) {
     }
 }
 
+void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions) {
+    CoefficientBlock workBlock;
+    for (PendingBlock& block : blocks) {
+        DequantiseBlock(workBlock, block.coefficients, *block.multipliers);
+        InverseTransformBlock(workBlock);
+        StoreBlock(*block.plane, workBlock, block.blockNumber, blockPositions);
+        block.coefficients.fill(0);
+    }
+}
+
 void StoreBlock(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,
                 std::span<const int32_t> blockPositions) {
     const int32_t position = blockPositions[blockNumber];
@@ -173,12 +163,20 @@ void StoreBlock(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t b
 
 void RepeatBlock(PlaneBuffer& plane, const PlaneBuffer& previousPlane, int16_t blockNumber,
                  std::span<const int32_t> blockPositions) {
-    const int32_t source = blockPositions[blockNumber == 0 ? 0 : blockNumber - 1];
     const int32_t destination = blockPositions[blockNumber];
     // Entry 8y + 7 of the offsets is the leftmost sample of row y.
-    for (int y = 0; y < 8; ++y)
-        std::memcpy(&plane.pixels[destination + plane.blockOffsets[8 * y + 7]],
-                    &previousPlane.pixels[source + previousPlane.blockOffsets[8 * y + 7]], 8);
+    for (int y = 0; y < 8; ++y) {
+        uint8_t* row = &plane.pixels[destination + plane.blockOffsets[8 * y + 7]];
+        // The very first block has nothing decoded before it: it becomes a neutral block
+        // rather than whatever the planes held.
+        if (blockNumber == 0)
+            std::memset(row, NeutralSample, 8);
+        else
+            std::memcpy(row,
+                        &previousPlane.pixels[blockPositions[blockNumber - 1] +
+                                              previousPlane.blockOffsets[8 * y + 7]],
+                        8);
+    }
 }
 
 }  // namespace vindel

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ColourFactors.h"
 #include "DecoderContext.h"
 
 namespace vindel {
@@ -25,9 +26,11 @@ constexpr std::array<Terms, 256> TermTable() {
     return table;
 }
 
-constexpr auto LumaTerms = TermTable<297, 300, 299, 16>();
-constexpr auto BlueDifferenceTerms = TermTable<519, -100, 0, 128>();
-constexpr auto RedDifferenceTerms = TermTable<0, -207, 411, 128>();
+constexpr auto LumaTerms = TermTable<LumaBlueFactor, LumaGreenFactor, LumaRedFactor, LumaOffset>();
+constexpr auto BlueDifferenceTerms =
+    TermTable<BlueDifferenceBlueFactor, BlueDifferenceGreenFactor, 0, ChromaOffset>();
+constexpr auto RedDifferenceTerms =
+    TermTable<0, RedDifferenceGreenFactor, RedDifferenceRedFactor, ChromaOffset>();
 
 uint8_t Clamp(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 

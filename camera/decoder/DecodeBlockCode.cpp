@@ -1,32 +1,26 @@
+#include <algorithm>
+#include <array>
+
 #include "DecoderContext.h"
+#include "StreamFormat.h"
 
 namespace vindel {
-namespace {
-
-enum CodeTag { PositionCode, PairCode, ShortCode, LongCode };
-
-constexpr int32_t LongestCode = 128;
-
-uint8_t ByteAt(std::span<const uint8_t> code, int32_t i) {
-    return static_cast<size_t>(i) < code.size() ? code[i] : 0;
-}
-
-// Twelve bits: five from the first byte, seven from the second, two's complement.
-int16_t LongValue(uint8_t first, uint8_t second) {
-    const int bits = ((first & 0x1F) << 7) | (second & 0x7F);
-    return static_cast<int16_t>(bits >= 2048 ? bits - 4096 : bits);
-}
-
-}  // namespace
 
 int32_t DecodeBlockCode(CoefficientBlock& coefficients, std::span<const uint8_t> code,
                         const DecoderContext& context) {
+    std::array<uint8_t, 1 + StreamPadding> padded{};
+    std::copy_n(code.begin(), std::min(code.size(), padded.size()), padded.begin());
+    return DecodePaddedBlockCode(coefficients, padded.data(), context);
+}
+
+int32_t DecodePaddedBlockCode(CoefficientBlock& coefficients, const uint8_t* code,
+                              const DecoderContext& context) {
     const int32_t size = static_cast<int32_t>(coefficients.size());
-    int tag = (ByteAt(code, 0) >> 4) & 3;
+    int tag = (code[0] >> 4) & 3;
     int32_t i = 1;
     int32_t p = 0;
-    while (ByteAt(code, i) != 0 && p < size && i < LongestCode) {
-        const uint8_t c = ByteAt(code, i);
+    while (code[i] != 0 && p < size && i < LongestBlockCode) {
+        const uint8_t c = code[i];
         switch (tag) {
             case PositionCode:
                 p = c & 0x3F;
@@ -44,7 +38,7 @@ int32_t DecodeBlockCode(CoefficientBlock& coefficients, std::span<const uint8_t>
                 i += 1;
                 break;
             case LongCode:
-                coefficients[p++] = LongValue(c, ByteAt(code, i + 1));
+                coefficients[p++] = LongValue(c, code[i + 1]);
                 i += 2;
                 break;
         }

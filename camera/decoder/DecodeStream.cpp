@@ -1,97 +1,84 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "DecoderContext.h"
+#include "DecoderKernels.h"
+#include "Framing.h"
+#include "StreamFormat.h"
 
 namespace vindel {
 namespace {
 
-constexpr uint8_t EscapeMarker = 96;
-constexpr uint8_t FirstMacroblockMarker = 64;
-constexpr uint8_t FirstBlockMarker = 128;
-constexpr uint8_t FirstRepeatMarker = 192;
-constexpr int32_t EscapeLookBack = 8;
 constexpr int32_t FirstMacroblockPosition = 6;
 
-// The framed stream never outgrows its buffer, whatever length the caller claims;
-// bytes beyond it are dropped (a camera picture is far smaller).
-void Append(DecoderContext& context, uint8_t byte) {
-    if (context.streamBuffer.size() < StreamCapacity(context)) context.streamBuffer.push_back(byte);
-}
-
-void AppendMarker(DecoderContext& context, uint8_t marker) {
-    Append(context, 0);
-    Append(context, marker);
-}
-
-// The walk trusts the layout, so a malformed stream can send it past the framed bytes:
-// those read as an empty code, that is as 0.
-std::span<const uint8_t> FramedFrom(const DecoderContext& context, int32_t position) {
-    const std::span<const uint8_t> framed(context.streamBuffer);
-    return static_cast<size_t>(position) < framed.size() ? framed.subspan(position)
-                                                         : std::span<const uint8_t>();
+bool IsWholePicture(const MarkerCounts& counts, const DecoderContext& context) {
+    return counts.macroblockMarkers >= context.macroblockCount &&
+           counts.blockMarkers >= int64_t{context.macroblockCount} * context.blocksPerMacroblock;
 }
 
 }  // namespace
 
 int16_t DecodeStream(const uint8_t* compressed, int32_t length, DecoderContext& context) {
-    int64_t macroblockMarkers = 0;
-    int64_t blockMarkers = 0;
-    bool started = false;
-    context.streamBuffer.clear();
-    for (int32_t k = 0; k < length; ++k) {
-        for (; k < length && compressed[k] != 0; ++k) Append(context, compressed[k]);
-        while (k < length && compressed[k] == 0) ++k;
-        if (k == length) break;
-        const uint8_t marker = compressed[k];
-        if (marker == EscapeMarker) {
-            // A byte before the first received one counts as 0.
-            if (k < EscapeLookBack || compressed[k - EscapeLookBack] == 0) Append(context, 0);
-        } else if (marker >= FirstMacroblockMarker) {
-            AppendMarker(context, marker);
-            ++(marker >= FirstBlockMarker ? blockMarkers : macroblockMarkers);
-        } else if (!started) {
-            started = true;
-            context.streamBuffer.clear();
-            AppendMarker(context, marker);
-        } else {
-            break;  // end marker
-        }
-    }
     // Without an end marker, or even a start marker, the stream still has to hold a
     // whole picture before it is decoded.
-    if (macroblockMarkers < context.macroblockCount ||
-        blockMarkers < int64_t{context.macroblockCount} * context.blocksPerMacroblock)
+    if (!IsWholePicture(context.kernels->frameStream(compressed, length, context), context))
         return 0;
-    Append(context, 0);
     DecodeMacroblocks(context);
+    context.kernels->convertColour(context);
     return 1;
 }
 
+MarkerCounts FrameStream(const uint8_t* compressed, int32_t length, DecoderContext& context) {
+    Framer framer(context);
+    for (int32_t k = 0; k < length; ++k) {
+        for (; k < length && compressed[k] != 0; ++k) framer.Append(compressed[k]);
+        while (k < length && compressed[k] == 0) ++k;
+        if (k == length || !framer.Marker(compressed, k)) break;
+    }
+    return framer.Finish();
+}
+
 void DecodeMacroblocks(DecoderContext& context) {
+    const DecoderKernels& kernels = *context.kernels;
+    const uint8_t* stream = context.streamBuffer.data();
     int32_t readPosition = FirstMacroblockPosition;
     int16_t blockNumber = 0;
     int16_t previousBlock = static_cast<int16_t>(context.blocksPerMacroblock - 1);
-    CoefficientBlock coefficients;
-    CoefficientBlock workBlock;
+    // Coded blocks are reconstructed a few at a time, so that vector kernels can work on
+    // several at once; reconstruction leaves their coefficients cleared for the next.
+    std::array<PendingBlock, 8> pending{};
+    size_t pendingCount = 0;
+    const auto reconstructPending = [&] {
+        kernels.reconstructBlocks(std::span(pending).first(pendingCount), context.blockPositions);
+        pendingCount = 0;
+    };
     for (int macroblock = 0; macroblock < context.macroblockCount; ++macroblock) {
         readPosition += 3;
         for (int16_t b = 0; b < context.blocksPerMacroblock; ++b) {
-            const std::span<const uint8_t> code = FramedFrom(context, readPosition);
+            // The walk trusts the layout, so a malformed stream can send it past the
+            // framed bytes: the padding there reads as an empty code.
+            const uint8_t* code = stream + std::min(readPosition, context.streamLength);
             PlaneBuffer& plane = context.planes[context.blockPlane[b]];
-            if (!code.empty() && code[0] >= FirstRepeatMarker) {
-                RepeatBlock(plane, context.planes[context.blockPlane[previousBlock]], blockNumber,
-                            context.blockPositions);
+            if (code[0] >= FirstRepeatMarker) {
+                // A repeat copies the block before it, which must be in its plane first.
+                reconstructPending();
+                kernels.repeatBlock(plane, context.planes[context.blockPlane[previousBlock]],
+                                    blockNumber, context.blockPositions);
                 readPosition += 2;
             } else {
-                coefficients.fill(0);
-                readPosition += DecodeBlockCode(coefficients, code, context) + 1;
-                DequantiseBlock(workBlock, coefficients, *context.blockQuant[b]);
-                InverseTransformBlock(workBlock);
-                StoreBlock(plane, workBlock, blockNumber, context.blockPositions);
+                PendingBlock& block = pending[pendingCount++];
+                readPosition += DecodePaddedBlockCode(block.coefficients, code, context) + 1;
+                block.multipliers = context.blockQuant[b];
+                block.plane = &plane;
+                block.blockNumber = blockNumber;
+                if (pendingCount == pending.size()) reconstructPending();
             }
             ++blockNumber;
             previousBlock = b;
         }
     }
-    ConvertColour(context);
+    reconstructPending();
 }
 
 }  // namespace vindel

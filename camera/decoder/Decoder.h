@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
+#include "StreamFormat.h"
+
 namespace vindel {
 
 constexpr int PictureWidth = 640;
 constexpr int PictureHeight = 480;
 constexpr int DecodedPictureSize = PictureWidth * PictureHeight * 3;
-constexpr uint32_t MaxPictureSize = 307200;
 
 // Decodes length bytes of a received picture into output (DecodedPictureSize bytes,
 // bottom row first, blue-green-red). 1 when output holds the picture; 0 when the

@@ -18,15 +18,18 @@ struct PlaneBuffer {
 
 enum PlaneIndex : uint8_t { LumaPlane, BlueDifferencePlane, RedDifferencePlane };
 
+struct DecoderKernels;
+
 struct DecoderContext {
     CoefficientBlock lumaQuant{};
     CoefficientBlock chromaQuant{};
     std::array<const CoefficientBlock*, 6> blockQuant{};
     int16_t macroblockCount = 0;
     int16_t blocksPerMacroblock = 0;
-    // The framed code stream: its size is the framed length; it never grows beyond
-    // StreamCapacity(), which SetUpDecoder reserves.
+    // The framed code stream: streamLength bytes, never more than StreamCapacity(), then
+    // StreamPadding zeros, so that a block code is read without bound tests.
     std::vector<uint8_t> streamBuffer;
+    int32_t streamLength = 0;
     int32_t mbColumns = 0;
     int32_t mbRows = 0;
     int32_t width = 0;
@@ -38,7 +41,8 @@ struct DecoderContext {
     ByteTable pairHighTable{};
     ByteTable shortLevelTable{};
     int32_t outputStride = 0;
-    uint8_t* output = nullptr;  // the caller's buffer, width x height x 3 bytes
+    uint8_t* output = nullptr;                // the caller's buffer, width x height x 3 bytes
+    const DecoderKernels* kernels = nullptr;  // SetUpDecoder chooses ActiveKernels()
 
     DecoderContext() = default;
     // blockQuant points into the record itself.
@@ -47,6 +51,12 @@ struct DecoderContext {
 };
 
 size_t StreamCapacity(const DecoderContext& context);
+// The longest block code reads 129 bytes past its marker.
+constexpr int32_t StreamPadding = 130;
+
+// DecodePicture with the given kernels, for comparing kernel sets.
+int16_t DecodePictureWith(const DecoderKernels& kernels, const uint8_t* compressed, int32_t length,
+                          uint8_t* output);
 
 // Set-up: needs width, height and output. False when a buffer cannot be allocated.
 bool SetUpDecoder(DecoderContext& context);
@@ -55,14 +65,26 @@ void BuildCodeTables(DecoderContext& context);
 void BuildBlockOffsets(DecoderContext& context);
 
 // Frames the received bytes into streamBuffer and, when the picture is complete,
-// decodes it into context.output. 1 decoded, 0 refused (output untouched).
+// decodes it into context.output: the whole pipeline of one picture. 1 decoded, 0
+// refused (planes and output untouched).
 int16_t DecodeStream(const uint8_t* compressed, int32_t length, DecoderContext& context);
+
+struct MarkerCounts {
+    int64_t macroblockMarkers = 0;
+    int64_t blockMarkers = 0;
+};
+// Writes the framed stream, its closing 0 and the padding; counts the markers.
+MarkerCounts FrameStream(const uint8_t* compressed, int32_t length, DecoderContext& context);
+// Fills the planes from the framed stream.
 void DecodeMacroblocks(DecoderContext& context);
 
 // code starts at a block marker and ends with the framed stream; bytes beyond it read
 // as 0. Returns the index of the byte where decoding stopped (1 to 129).
 int32_t DecodeBlockCode(CoefficientBlock& coefficients, std::span<const uint8_t> code,
                         const DecoderContext& context);
+// The same on a block marker followed by at least 129 readable bytes.
+int32_t DecodePaddedBlockCode(CoefficientBlock& coefficients, const uint8_t* code,
+                              const DecoderContext& context);
 
 void DequantiseBlock(CoefficientBlock& workBlock, const CoefficientBlock& coefficients,
                      const CoefficientBlock& multipliers);
@@ -71,6 +93,17 @@ void StoreBlock(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t b
                 std::span<const int32_t> blockPositions);
 void RepeatBlock(PlaneBuffer& plane, const PlaneBuffer& previousPlane, int16_t blockNumber,
                  std::span<const int32_t> blockPositions);
+
+// A coded block between its code and its samples.
+struct PendingBlock {
+    CoefficientBlock coefficients;
+    const CoefficientBlock* multipliers;
+    PlaneBuffer* plane;
+    int16_t blockNumber;
+};
+// Dequantises, transforms and stores each block, in order, and clears its coefficients
+// for the codes of a later block.
+void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions);
 
 void ConvertColour(DecoderContext& context);
 

@@ -1,6 +1,7 @@
 #include <new>
 
 #include "DecoderContext.h"
+#include "DecoderKernels.h"
 
 namespace vindel {
 namespace {
@@ -27,10 +28,6 @@ constexpr CoefficientBlock ChromaBaseTable = {
     99, 99, 99, 99, 99, 99, 99, 99,
 };
 
-// A picture whose first block repeats "the block before" copies an area nothing has
-// decoded yet; starting every plane mid-grey makes that a neutral block.
-constexpr uint8_t BlankSample = 128;
-
 CoefficientBlock Multipliers(const CoefficientBlock& base) {
     CoefficientBlock multipliers;
     for (size_t i = 0; i < base.size(); ++i)
@@ -46,11 +43,10 @@ int16_t SignedBits(int value, int bits) {
 bool AllocateBuffers(DecoderContext& context) {
     const size_t planeSize = static_cast<size_t>(context.width) * context.height;
     try {
-        for (PlaneBuffer& plane : context.planes) plane.pixels.assign(planeSize, BlankSample);
+        for (PlaneBuffer& plane : context.planes) plane.pixels.resize(planeSize);
         context.blockPositions.resize(static_cast<size_t>(context.macroblockCount) *
                                       context.blocksPerMacroblock);
-        context.streamBuffer.clear();
-        context.streamBuffer.reserve(StreamCapacity(context));
+        context.streamBuffer.resize(StreamCapacity(context) + StreamPadding);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -76,6 +72,7 @@ bool SetUpDecoder(DecoderContext& context) {
     context.mbRows = context.height / 16;
     context.macroblockCount = static_cast<int16_t>(context.mbColumns * context.mbRows);
     context.outputStride = context.width * 3;
+    context.kernels = &ActiveKernels();
 
     if (!AllocateBuffers(context)) return false;
     BuildBlockPositions(context);

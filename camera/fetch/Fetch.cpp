@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "Decoder.h"
 #include "Transport.h"
@@ -33,22 +32,17 @@ uint32_t RequestTransfer(uint8_t index) {
     return size;
 }
 
-// Reads the picture from the data pipe into a zero-filled block of the rounded-up
-// length. Empty when the pipe does not open or delivers less than the picture.
-std::vector<uint8_t> ReceivePicture(uint32_t size) {
+// Reads the picture from the data pipe into a block of the rounded-up length. Null when
+// the pipe does not open or delivers less than the picture. The block is not cleared:
+// the decoder reads the picture's bytes alone, and a short read refuses the picture.
+std::unique_ptr<uint8_t[]> ReceivePicture(uint32_t size) {
     Handle pipe = OpenDataPipe(DataPipeName);
-    if (pipe == InvalidHandle) return {};
-    std::vector<uint8_t> block;
-    try {
-        block.resize((size + ReadGranule - 1) / ReadGranule * ReadGranule);
-    } catch (const std::bad_alloc&) {
-        CurrentDriver().close(pipe);
-        return {};
-    }
-    uint32_t received =
-        CurrentDriver().read(pipe, block.data(), static_cast<uint32_t>(block.size()));
+    if (pipe == InvalidHandle) return nullptr;
+    const uint32_t readLength = (size + ReadGranule - 1) / ReadGranule * ReadGranule;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[readLength]);
+    const uint32_t received = block ? CurrentDriver().read(pipe, block.get(), readLength) : 0;
     CurrentDriver().close(pipe);
-    if (received < size) return {};
+    if (received < size) return nullptr;
     return block;
 }
 
@@ -57,13 +51,13 @@ std::vector<uint8_t> ReceivePicture(uint32_t size) {
 bool FetchPicture(int index) {
     uint32_t size = RequestTransfer(static_cast<uint8_t>(index));
     if (size == 0) return false;
-    std::vector<uint8_t> compressed = ReceivePicture(size);
-    if (compressed.empty()) return false;
+    std::unique_ptr<uint8_t[]> compressed = ReceivePicture(size);
+    if (!compressed) return false;
     std::unique_ptr<uint8_t[]> output(new (std::nothrow) uint8_t[DecodedPictureSize]);
     if (!output) return false;
-    if (DecodePicture(compressed.data(), static_cast<int32_t>(size), output.get()) == 0)
+    if (DecodePicture(compressed.get(), static_cast<int32_t>(size), output.get()) == 0)
         return false;
-    compressed = {};
+    compressed.reset();
     return WriteTempBitmap(output.get());
 }
 

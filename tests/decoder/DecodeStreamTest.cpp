@@ -37,6 +37,11 @@ class DecodeStreamTest : public DecoderFixture {
     int16_t Decode(const Bytes& stream) {
         return DecodeStream(stream.data(), static_cast<int32_t>(stream.size()), context);
     }
+    // The framed stream, without the 0 that framing always closes it with.
+    Bytes Framed() const {
+        const uint8_t* framed = context.streamBuffer.data();
+        return Bytes(framed, framed + context.streamLength - 1);
+    }
     uint8_t Luma(int row, int column) const {
         return context.planes[LumaPlane].pixels[row * 640 + column];
     }
@@ -64,7 +69,7 @@ TEST_F(DecodeStreamTest, Framing) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Decode(c.received), 0) << c.name;
-        EXPECT_EQ(context.streamBuffer, c.framed) << c.name;
+        EXPECT_EQ(Framed(), c.framed) << c.name;
     }
 }
 
@@ -105,7 +110,7 @@ TEST_F(DecodeStreamTest, LengthsOutsideTheStreamAreSafe) {
     Bytes huge(full.begin(), full.end() - 2);
     huge.resize(1'000'000, 0x55);
     EXPECT_EQ(Decode(huge), 1);
-    EXPECT_EQ(context.streamBuffer.size(), StreamCapacity(context));
+    EXPECT_EQ(static_cast<size_t>(context.streamLength), StreamCapacity(context));
 }
 
 TEST_F(DecodeStreamTest, WalkFollowsTheMacroblockLayout) {
@@ -116,7 +121,7 @@ TEST_F(DecodeStreamTest, WalkFollowsTheMacroblockLayout) {
     stream.insert(stream.end(), rest.begin() + 5, rest.end());
     ASSERT_EQ(Decode(stream), 1);
 
-    const Bytes& framed = context.streamBuffer;
+    const Bytes framed = Framed();
     EXPECT_EQ(Bytes(framed.begin() + 5, framed.begin() + 5 + first.size() - 1),
               Bytes(first.begin() + 1, first.end()));
     EXPECT_EQ(framed[9], 176);  // the first block marker

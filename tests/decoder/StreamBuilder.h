@@ -8,12 +8,14 @@
 #include <span>
 #include <vector>
 
+#include "StreamFormat.h"
+
 namespace torv::testing {
 
-constexpr uint8_t StartMarker = 1;
-constexpr uint8_t EndMarker = 2;
-constexpr uint8_t MacroblockMarker = 65;
-constexpr uint8_t RepeatMarker = 192;
+using vindel::EndMarker;
+using vindel::StartMarker;
+constexpr uint8_t MacroblockMarker = vindel::FirstMacroblockMarker + 1;
+constexpr uint8_t RepeatMarker = vindel::FirstRepeatMarker;
 constexpr int MacroblocksPerPicture = 1200;
 constexpr int BlocksPerMacroblock = 6;
 
@@ -65,25 +67,25 @@ inline std::vector<uint8_t> RandomBlockCode(std::mt19937& random) {
     auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
     std::vector<uint8_t> code = {0};
     int tag = below(4);
-    code[0] = static_cast<uint8_t>(128 | (tag << 4) | below(16));
+    code[0] = static_cast<uint8_t>(vindel::FirstBlockMarker | (tag << 4) | below(16));
     int p = 0;
     for (int codes = below(24); codes > 0 && p < 64; --codes) {
         const int next = below(4);
         switch (tag) {
-            case 0: {
+            case vindel::PositionCode: {
                 p = 1 + below(63);
                 code.push_back(static_cast<uint8_t>((next << 6) | p));
                 break;
             }
-            case 1:
+            case vindel::PairCode:
                 code.push_back(static_cast<uint8_t>((next << 6) | (1 + below(63))));
                 p += 2;
                 break;
-            case 2:
+            case vindel::ShortCode:
                 code.push_back(static_cast<uint8_t>((next << 6) | (1 + below(63))));
                 p += 1;
                 break;
-            default: {
+            default: {  // long
                 const int value = below(4096);
                 code.push_back(static_cast<uint8_t>((next << 6) | 32 | (value >> 7)));
                 code.push_back(static_cast<uint8_t>(128 | (value & 127)));

@@ -5,16 +5,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "StreamFormat.h"
+
 namespace torv::testing {
 
 // Every block carries the same DC value, as a one-byte short code.
 inline std::vector<uint8_t> UniformStream(uint8_t dc) {
-    std::vector<uint8_t> stream = {0, 1, 7, 7, 7};
+    constexpr uint8_t ShortCodeFirst = vindel::FirstBlockMarker | vindel::ShortCode << 4;
+    std::vector<uint8_t> stream = {0, vindel::StartMarker, 7, 7, 7};
     for (int macroblock = 0; macroblock < 1200; ++macroblock) {
-        stream.insert(stream.end(), {0, 64, 9});
-        for (int block = 0; block < 6; ++block) stream.insert(stream.end(), {0, 160, dc});
+        stream.insert(stream.end(), {0, vindel::FirstMacroblockMarker, 9});
+        for (int block = 0; block < 6; ++block)
+            stream.insert(stream.end(), {0, ShortCodeFirst, dc});
     }
-    stream.insert(stream.end(), {0, 0, 1});
+    stream.insert(stream.end(), {0, 0, vindel::EndMarker});
     return stream;
 }
 

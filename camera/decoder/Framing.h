@@ -1,0 +1,68 @@
+// The framing of a received stream as the plain and the vector framing loops share it:
+// what happens at a marker byte, and how the framed stream is closed.
+#pragma once
+
+#include <cstring>
+
+#include "DecoderContext.h"
+#include "StreamFormat.h"
+
+namespace vindel {
+
+class Framer {
+  public:
+    explicit Framer(DecoderContext& context)
+        : context_(context),
+          bytes_(context.streamBuffer.data()),
+          capacity_(static_cast<int32_t>(StreamCapacity(context))) {}
+
+    // The framed stream never outgrows its buffer, whatever length the caller claims;
+    // bytes beyond it are dropped (a camera picture is far smaller).
+    void Append(uint8_t byte) {
+        if (length_ < capacity_) bytes_[length_++] = byte;
+    }
+    uint8_t* End() { return bytes_ + length_; }
+    void Advance(int32_t count) { length_ += count; }
+
+    // Acts on the marker byte at compressed[k]; false when it ends the stream.
+    bool Marker(const uint8_t* compressed, int32_t k) {
+        const uint8_t marker = compressed[k];
+        if (marker == EscapeMarker) {
+            // A byte before the first received one counts as 0.
+            if (k < EscapeLookBack || compressed[k - EscapeLookBack] == 0) Append(0);
+        } else if (marker >= FirstMacroblockMarker) {
+            AppendMarker(marker);
+            ++(marker >= FirstBlockMarker ? counts_.blockMarkers : counts_.macroblockMarkers);
+        } else if (!started_) {
+            started_ = true;
+            length_ = 0;
+            AppendMarker(marker);
+        } else {
+            return false;  // end marker
+        }
+        return true;
+    }
+
+    // Closes the framed stream with a 0 and the padding of zeros after it.
+    MarkerCounts Finish() {
+        Append(0);
+        context_.streamLength = length_;
+        std::memset(bytes_ + length_, 0, StreamPadding);
+        return counts_;
+    }
+
+  private:
+    void AppendMarker(uint8_t marker) {
+        Append(0);
+        Append(marker);
+    }
+
+    DecoderContext& context_;
+    uint8_t* bytes_;
+    int32_t capacity_;
+    int32_t length_ = 0;
+    bool started_ = false;
+    MarkerCounts counts_;
+};
+
+}  // namespace vindel

@@ -1,0 +1,168 @@
+// Colour conversion with AVX2: thirty-two pixels of two rows per step, their chroma
+// terms computed once, the blue, green, red interleave by byte shuffles. Only the
+// functions between the target pragmas are built for AVX2.
+#include <immintrin.h>
+
+#include "ColourFactors.h"
+#include "X86Kernels.h"
+
+namespace vindel {
+namespace {
+
+// Byte n of each 48-byte group of sixteen pixels takes byte Source[n] of the blue,
+// green or red bytes, as a byte shuffle does it within each 128-bit half; -128 leaves
+// it 0 for the other two.
+struct InterleaveMasks {
+    alignas(32) int8_t blue[3][32];
+    alignas(32) int8_t green[3][32];
+    alignas(32) int8_t red[3][32];
+};
+
+constexpr InterleaveMasks MakeInterleaveMasks() {
+    InterleaveMasks masks{};
+    for (int out = 0; out < 3; ++out) {
+        for (int n = 0; n < 32; ++n) {
+            const int byte = 16 * out + n % 16;
+            const auto pixel = static_cast<int8_t>(byte / 3);
+            const int channel = byte % 3;
+            masks.blue[out][n] = channel == 0 ? pixel : -128;
+            masks.green[out][n] = channel == 1 ? pixel : -128;
+            masks.red[out][n] = channel == 2 ? pixel : -128;
+        }
+    }
+    return masks;
+}
+
+constexpr InterleaveMasks Masks = MakeInterleaveMasks();
+
+}  // namespace
+}  // namespace vindel
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace vindel {
+namespace {
+
+using Lanes = __m256i;
+
+Lanes Splat(int value) { return _mm256_set1_epi16(static_cast<int16_t>(value)); }
+
+// Luma terms as in the SSE2 kernel: the high half of (y' << 7) x 2K rounds down, and
+// the sign mask turns that into truncation for the negative y'.
+Lanes LumaTerm(Lanes scaled, Lanes negative, int factor) {
+    return _mm256_sub_epi16(_mm256_mulhi_epi16(scaled, Splat(2 * factor)), negative);
+}
+
+// Chroma terms from the magnitude, given the sign of K d.
+Lanes ChromaTerm(Lanes magnitude, Lanes difference, int factor) {
+    const int size = factor < 0 ? -factor : factor;
+    const Lanes quotient = _mm256_mulhi_epu16(magnitude, Splat(size << 6));
+    return _mm256_sign_epi16(
+        quotient, factor < 0 ? _mm256_sub_epi16(_mm256_setzero_si256(), difference) : difference);
+}
+
+struct ChromaTerms {
+    Lanes blue, green, red;
+};
+
+// Sixteen chroma samples less the offset, in quarters 0, 2 | 1, 3: doubling each
+// 128-bit lane then gives the pixels in order.
+Lanes ChromaDifference(const uint8_t* samples) {
+    const Lanes wide =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples)));
+    return _mm256_permute4x64_epi64(_mm256_sub_epi16(wide, Splat(ChromaOffset)), 0xD8);
+}
+
+// Sixteen chroma samples of each plane, as terms for the thirty-two pixels they cover:
+// low holds pixels 0-15, high pixels 16-31.
+void ChromaTermsOf(const uint8_t* blueDifference, const uint8_t* redDifference, ChromaTerms& low,
+                   ChromaTerms& high) {
+    const Lanes b = ChromaDifference(blueDifference), r = ChromaDifference(redDifference);
+    const Lanes bMagnitude = _mm256_slli_epi16(_mm256_abs_epi16(b), 2);
+    const Lanes rMagnitude = _mm256_slli_epi16(_mm256_abs_epi16(r), 2);
+    const ChromaTerms terms = {
+        ChromaTerm(bMagnitude, b, BlueDifferenceBlueFactor),
+        _mm256_add_epi16(ChromaTerm(bMagnitude, b, BlueDifferenceGreenFactor),
+                         ChromaTerm(rMagnitude, r, RedDifferenceGreenFactor)),
+        ChromaTerm(rMagnitude, r, RedDifferenceRedFactor)};
+    low = {_mm256_unpacklo_epi16(terms.blue, terms.blue),
+           _mm256_unpacklo_epi16(terms.green, terms.green),
+           _mm256_unpacklo_epi16(terms.red, terms.red)};
+    high = {_mm256_unpackhi_epi16(terms.blue, terms.blue),
+            _mm256_unpackhi_epi16(terms.green, terms.green),
+            _mm256_unpackhi_epi16(terms.red, terms.red)};
+}
+
+Lanes Mask(const int8_t (&bytes)[32]) {
+    return _mm256_load_si256(reinterpret_cast<const Lanes*>(bytes));
+}
+
+// The pack works per 128-bit lane; the permute puts the pixels back in order.
+Lanes PackInOrder(Lanes low, Lanes high) {
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+}
+
+// Thirty-two pixels of one row: 96 bytes at out.
+void ConvertThirtyTwo(const uint8_t* luma, const ChromaTerms& low, const ChromaTerms& high,
+                      uint8_t* out) {
+    Lanes blue[2], green[2], red[2];
+    for (int half = 0; half < 2; ++half) {
+        const Lanes samples = _mm256_cvtepu8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + 16 * half)));
+        const Lanes difference = _mm256_sub_epi16(samples, Splat(LumaOffset));
+        const Lanes scaled = _mm256_slli_epi16(difference, 7);
+        const Lanes negative = _mm256_srai_epi16(difference, 15);
+        const ChromaTerms& c = half == 0 ? low : high;
+        blue[half] = _mm256_add_epi16(LumaTerm(scaled, negative, LumaBlueFactor), c.blue);
+        green[half] = _mm256_add_epi16(LumaTerm(scaled, negative, LumaGreenFactor), c.green);
+        red[half] = _mm256_add_epi16(LumaTerm(scaled, negative, LumaRedFactor), c.red);
+    }
+    const Lanes b = PackInOrder(blue[0], blue[1]), g = PackInOrder(green[0], green[1]),
+                r = PackInOrder(red[0], red[1]);
+    Lanes parts[3];  // per 128-bit lane: bytes 0-15, 16-31, 32-47 of its sixteen pixels
+    for (int i = 0; i < 3; ++i)
+        parts[i] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, Mask(Masks.blue[i])),
+                                                   _mm256_shuffle_epi8(g, Mask(Masks.green[i]))),
+                                   _mm256_shuffle_epi8(r, Mask(Masks.red[i])));
+    auto* target = reinterpret_cast<Lanes*>(out);
+    _mm256_storeu_si256(target, _mm256_permute2x128_si256(parts[0], parts[1], 0x20));
+    _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(parts[2], parts[0], 0x30));
+    _mm256_storeu_si256(target + 2, _mm256_permute2x128_si256(parts[1], parts[2], 0x31));
+}
+
+}  // namespace
+
+void ConvertColourAvx2(DecoderContext& context) {
+    constexpr int Step = 32;
+    const uint8_t* luma = context.planes[LumaPlane].pixels.data();
+    const uint8_t* blue = context.planes[BlueDifferencePlane].pixels.data();
+    const uint8_t* red = context.planes[RedDifferencePlane].pixels.data();
+    const int32_t width = context.width;
+    const size_t stride = static_cast<size_t>(context.outputStride);
+    for (int32_t y = 0; y < context.height; y += 2) {
+        const size_t chromaRow = static_cast<size_t>(y / 2) * (width / 2);
+        const uint8_t* rows[2] = {luma + static_cast<size_t>(y) * width,
+                                  luma + static_cast<size_t>(y + 1) * width};
+        // The buffer holds the bottom row of the picture first.
+        uint8_t* out[2] = {context.output + (context.height - 1 - y) * stride,
+                           context.output + (context.height - 2 - y) * stride};
+        for (int32_t x = 0; x < width; x += Step) {
+            ChromaTerms low, high;
+            ChromaTermsOf(blue + chromaRow + x / 2, red + chromaRow + x / 2, low, high);
+            for (int i = 0; i < 2; ++i) ConvertThirtyTwo(rows[i] + x, low, high, out[i] + 3 * x);
+        }
+    }
+}
+
+}  // namespace vindel
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif

@@ -1,0 +1,143 @@
+// AVX2 kernels: the transform of two blocks at once, one in each 128-bit half, with
+// their stores. Only the functions between the target pragmas are built for AVX2, so
+// nothing that runs before the kernel set is chosen uses it.
+#include <immintrin.h>
+
+#include "StreamFormat.h"
+#include "TransformConstants.h"
+#include "X86Kernels.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+#include "TransformSteps.h"
+
+namespace vindel {
+namespace {
+
+using Lanes = __m256i;
+
+struct Avx2Ops {
+    using Row = __m256i;
+    static Row Add(Row a, Row b) { return _mm256_adds_epi16(a, b); }
+    static Row Sub(Row a, Row b) { return _mm256_subs_epi16(a, b); }
+    static Row AddWrapping(Row a, Row b) { return _mm256_add_epi16(a, b); }
+    static Row Hi(Row a, int16_t k) { return _mm256_mulhi_epi16(a, _mm256_set1_epi16(k)); }
+    template <int N>
+    static Row Shl(Row a) {
+        return _mm256_slli_epi16(a, N);
+    }
+    template <int N>
+    static Row Shr(Row a) {
+        return _mm256_srai_epi16(a, N);
+    }
+    static Row ColumnBiases() {
+        const int16_t b0 = ColumnBias[0], b1 = ColumnBias[1], b2 = ColumnBias[2],
+                      b3 = ColumnBias[3];
+        return _mm256_setr_epi16(0, 0, 0, 0, b0, b1, b2, b3, 0, 0, 0, 0, b0, b1, b2, b3);
+    }
+    // In each half, lanes 0-3 from left and lanes 4-7 from right.
+    static Row JoinHalves(Row left, Row right) { return _mm256_blend_epi32(left, right, 0xCC); }
+    // Each half on its own, as the unpacks work within halves.
+    static void Transpose(Row r[8]) {
+        const Row a0 = _mm256_unpacklo_epi16(r[0], r[1]), a1 = _mm256_unpackhi_epi16(r[0], r[1]);
+        const Row a2 = _mm256_unpacklo_epi16(r[2], r[3]), a3 = _mm256_unpackhi_epi16(r[2], r[3]);
+        const Row a4 = _mm256_unpacklo_epi16(r[4], r[5]), a5 = _mm256_unpackhi_epi16(r[4], r[5]);
+        const Row a6 = _mm256_unpacklo_epi16(r[6], r[7]), a7 = _mm256_unpackhi_epi16(r[6], r[7]);
+        const Row b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+        const Row b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+        const Row b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+        const Row b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+        r[0] = _mm256_unpacklo_epi64(b0, b4), r[1] = _mm256_unpackhi_epi64(b0, b4);
+        r[2] = _mm256_unpacklo_epi64(b1, b5), r[3] = _mm256_unpackhi_epi64(b1, b5);
+        r[4] = _mm256_unpacklo_epi64(b2, b6), r[5] = _mm256_unpackhi_epi64(b2, b6);
+        r[6] = _mm256_unpacklo_epi64(b3, b7), r[7] = _mm256_unpackhi_epi64(b3, b7);
+    }
+};
+
+// Row r of two blocks: the first in the low half.
+Lanes TwoRows(const CoefficientBlock& first, const CoefficientBlock& second, int r) {
+    const auto row = [r](const CoefficientBlock& block) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&block[8 * r]));
+    };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(row(first)), row(second), 1);
+}
+
+// Results as stored samples: shifted, clamped, each row's lanes reversed (the first
+// result of a row is its rightmost sample), two rows packed into each half's bytes.
+Lanes StoredRows(Lanes upper, Lanes lower) {
+    const Lanes reverse = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1,  //
+                                           14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    Lanes rows[2] = {upper, lower};
+    for (Lanes& row : rows) {
+        row = _mm256_adds_epi16(row, _mm256_set1_epi16(LevelShift));
+        row = _mm256_min_epi16(_mm256_max_epi16(row, _mm256_set1_epi16(StoredMinimum)),
+                               _mm256_set1_epi16(StoredMaximum));
+        row = _mm256_shuffle_epi8(row, reverse);
+    }
+    return _mm256_packus_epi16(rows[0], rows[1]);
+}
+
+void StoreTwoBlocks(const PendingBlock& first, const PendingBlock& second, const Lanes rows[8],
+                    std::span<const int32_t> blockPositions) {
+    const PendingBlock* blocks[2] = {&first, &second};
+    uint8_t* corners[2] = {first.plane->pixels.data() + blockPositions[first.blockNumber],
+                           second.plane->pixels.data() + blockPositions[second.blockNumber]};
+    for (int y = 0; y < 8; y += 2) {
+        const Lanes samples = StoredRows(rows[y], rows[y + 1]);
+        const __m128i halves[2] = {_mm256_castsi256_si128(samples),
+                                   _mm256_extracti128_si256(samples, 1)};
+        for (int b = 0; b < 2; ++b) {
+            // Entry 8y + 7 of the offsets is the leftmost sample of row y.
+            const auto& offsets = blocks[b]->plane->blockOffsets;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(corners[b] + offsets[8 * y + 7]),
+                             halves[b]);
+            _mm_storeh_pd(reinterpret_cast<double*>(corners[b] + offsets[8 * y + 15]),
+                          _mm_castsi128_pd(halves[b]));
+        }
+    }
+}
+
+void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
+                           std::span<const int32_t> blockPositions) {
+    size_t i = 0;
+    for (; i + 2 <= blocks.size(); i += 2) {
+        PendingBlock& first = blocks[i];
+        PendingBlock& second = blocks[i + 1];
+        Lanes rows[8];
+        for (int r = 0; r < 8; ++r) {
+            const Lanes dequantised =
+                _mm256_mullo_epi16(TwoRows(first.coefficients, second.coefficients, r),
+                                   TwoRows(*first.multipliers, *second.multipliers, r));
+            rows[r] = _mm256_mulhi_epi16(dequantised, TwoRows(PrescaleTable, PrescaleTable, r));
+            for (PendingBlock* block : {&first, &second})
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&block->coefficients[8 * r]),
+                                 _mm_setzero_si128());
+        }
+        transform::Steps<Avx2Ops>::Transform(rows);
+        StoreTwoBlocks(first, second, rows, blockPositions);
+    }
+    ReconstructBlocksSse2(blocks.subspan(i), blockPositions);
+}
+
+}  // namespace
+}  // namespace vindel
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace vindel {
+
+void AddAvx2Kernels(DecoderKernels& kernels) {
+    kernels.reconstructBlocks = ReconstructBlocksAvx2;
+    kernels.convertColour = ConvertColourAvx2;
+}
+
+}  // namespace vindel

@@ -1,0 +1,38 @@
+// Framing with SSE2: runs of data bytes are found and copied sixteen bytes at a time.
+#include <emmintrin.h>
+
+#include "Framing.h"
+#include "X86Kernels.h"
+
+namespace vindel {
+
+MarkerCounts FrameStreamSse2(const uint8_t* compressed, int32_t length, DecoderContext& context) {
+    // Each zero run and its marker (two bytes at least) add at most two bytes, so the
+    // framed stream never gets ahead of the received bytes: a stream shorter than the
+    // buffer lets every copy write sixteen bytes into the buffer and its padding. Only
+    // a longer one needs the bounded appends of the plain loop.
+    if (length <= 0 || static_cast<size_t>(length) >= StreamCapacity(context))
+        return FrameStream(compressed, length, context);
+    Framer framer(context);
+    constexpr int32_t Step = 16;
+    for (int32_t k = 0; k < length; ++k) {
+        for (;;) {
+            if (k + Step > length) {
+                for (; k < length && compressed[k] != 0; ++k) framer.Append(compressed[k]);
+                break;
+            }
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(compressed + k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(framer.End()), bytes);
+            const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+            const int32_t data = zeros == 0 ? Step : __builtin_ctz(static_cast<unsigned>(zeros));
+            framer.Advance(data);
+            k += data;
+            if (data < Step) break;
+        }
+        while (k < length && compressed[k] == 0) ++k;
+        if (k == length || !framer.Marker(compressed, k)) break;
+    }
+    return framer.Finish();
+}
+
+}  // namespace vindel

@@ -1,0 +1,130 @@
+// SSE2 kernels: the transform works on whole rows of eight 16-bit lanes, with the
+// saturating adds, high-half products and shifts the format was made for.
+#include <emmintrin.h>
+
+#include "StreamFormat.h"
+#include "TransformConstants.h"
+#include "TransformSteps.h"
+#include "X86Kernels.h"
+
+namespace vindel {
+namespace {
+
+using Row = __m128i;
+
+Row Load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const Row*>(p)); }
+void Put(int16_t* p, Row v) { _mm_storeu_si128(reinterpret_cast<Row*>(p), v); }
+Row Splat(int16_t k) { return _mm_set1_epi16(k); }
+
+struct Sse2Ops {
+    using Row = __m128i;
+    static Row Add(Row a, Row b) { return _mm_adds_epi16(a, b); }
+    static Row Sub(Row a, Row b) { return _mm_subs_epi16(a, b); }
+    static Row AddWrapping(Row a, Row b) { return _mm_add_epi16(a, b); }
+    static Row Hi(Row a, int16_t k) { return _mm_mulhi_epi16(a, Splat(k)); }
+    template <int N>
+    static Row Shl(Row a) {
+        return _mm_slli_epi16(a, N);
+    }
+    template <int N>
+    static Row Shr(Row a) {
+        return _mm_srai_epi16(a, N);
+    }
+    static Row ColumnBiases() {
+        return _mm_setr_epi16(0, 0, 0, 0, ColumnBias[0], ColumnBias[1], ColumnBias[2],
+                              ColumnBias[3]);
+    }
+    // Lanes 0-3 from left, lanes 4-7 from right.
+    static Row JoinHalves(Row left, Row right) {
+        return _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(right), _mm_castsi128_pd(left)));
+    }
+    static void Transpose(Row r[8]) {
+        const Row a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+        const Row a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+        const Row a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+        const Row a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+        const Row b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+        const Row b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+        const Row b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+        const Row b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+        r[0] = _mm_unpacklo_epi64(b0, b4), r[1] = _mm_unpackhi_epi64(b0, b4);
+        r[2] = _mm_unpacklo_epi64(b1, b5), r[3] = _mm_unpackhi_epi64(b1, b5);
+        r[4] = _mm_unpacklo_epi64(b2, b6), r[5] = _mm_unpackhi_epi64(b2, b6);
+        r[6] = _mm_unpacklo_epi64(b3, b7), r[7] = _mm_unpackhi_epi64(b3, b7);
+    }
+};
+
+void DequantiseBlockSse2(CoefficientBlock& workBlock, const CoefficientBlock& coefficients,
+                         const CoefficientBlock& multipliers) {
+    for (int i = 0; i < 64; i += 8)
+        Put(&workBlock[i], _mm_mullo_epi16(Load(&coefficients[i]), Load(&multipliers[i])));
+}
+
+void InverseTransformBlockSse2(CoefficientBlock& workBlock) {
+    Row rows[8];
+    for (int r = 0; r < 8; ++r)
+        rows[r] = _mm_mulhi_epi16(Load(&workBlock[8 * r]), Load(&PrescaleTable[8 * r]));
+    transform::Steps<Sse2Ops>::Transform(rows);
+    for (int j = 0; j < 8; ++j) Put(&workBlock[8 * j], rows[j]);
+}
+
+// Two rows of results as stored samples, each row's lanes in reverse order: the
+// first result of a row is its rightmost sample.
+Row StoredRows(Row upper, Row lower) {
+    const Row minimum = Splat(StoredMinimum), maximum = Splat(StoredMaximum);
+    Row rows[2] = {upper, lower};
+    for (Row& row : rows) {
+        row =
+            _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(row, Splat(LevelShift)), minimum), maximum);
+        row = _mm_shufflehi_epi16(_mm_shufflelo_epi16(row, 0x1B), 0x1B);
+        row = _mm_shuffle_epi32(row, 0x4E);
+    }
+    return _mm_packus_epi16(rows[0], rows[1]);
+}
+
+void StoreBlockSse2(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,
+                    std::span<const int32_t> blockPositions) {
+    Row rows[8];
+    for (int y = 0; y < 8; ++y) rows[y] = Load(&workBlock[8 * y]);
+    StoreRowsSse2(plane, rows, blockNumber, blockPositions);
+}
+
+}  // namespace
+
+void StoreRowsSse2(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumber,
+                   std::span<const int32_t> blockPositions) {
+    uint8_t* corner = plane.pixels.data() + blockPositions[blockNumber];
+    // Entry 8y + 7 of the offsets is the leftmost sample of row y.
+    for (int y = 0; y < 8; y += 2) {
+        const Row samples = StoredRows(rows[y], rows[y + 1]);
+        _mm_storel_epi64(reinterpret_cast<Row*>(corner + plane.blockOffsets[8 * y + 7]), samples);
+        _mm_storel_epi64(reinterpret_cast<Row*>(corner + plane.blockOffsets[8 * y + 15]),
+                         _mm_unpackhi_epi64(samples, samples));
+    }
+}
+
+void ReconstructBlocksSse2(std::span<PendingBlock> blocks,
+                           std::span<const int32_t> blockPositions) {
+    for (PendingBlock& block : blocks) {
+        Row rows[8];
+        for (int r = 0; r < 8; ++r) {
+            const Row dequantised = _mm_mullo_epi16(Load(&block.coefficients[8 * r]),
+                                                    Load(&(*block.multipliers)[8 * r]));
+            Put(&block.coefficients[8 * r], _mm_setzero_si128());
+            rows[r] = _mm_mulhi_epi16(dequantised, Load(&PrescaleTable[8 * r]));
+        }
+        transform::Steps<Sse2Ops>::Transform(rows);
+        StoreRowsSse2(*block.plane, rows, block.blockNumber, blockPositions);
+    }
+}
+
+void AddSse2Kernels(DecoderKernels& kernels) {
+    kernels.reconstructBlocks = ReconstructBlocksSse2;
+    kernels.frameStream = FrameStreamSse2;
+    kernels.dequantiseBlock = DequantiseBlockSse2;
+    kernels.inverseTransformBlock = InverseTransformBlockSse2;
+    kernels.storeBlock = StoreBlockSse2;
+    kernels.convertColour = ConvertColourSse2;
+}
+
+}  // namespace vindel

@@ -1,0 +1,22 @@
+// The vector kernels for x86-64 processors. Each function replaces the entries of the
+// table that its instruction set does better, leaving the others as they are.
+#pragma once
+
+#include <emmintrin.h>
+
+#include "DecoderKernels.h"
+
+namespace vindel {
+
+void AddSse2Kernels(DecoderKernels& kernels);
+void AddAvx2Kernels(DecoderKernels& kernels);
+
+MarkerCounts FrameStreamSse2(const uint8_t* compressed, int32_t length, DecoderContext& context);
+void ConvertColourSse2(DecoderContext& context);
+void ConvertColourAvx2(DecoderContext& context);
+void ReconstructBlocksSse2(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions);
+// Stores eight rows of transform results as a block's samples.
+void StoreRowsSse2(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumber,
+                   std::span<const int32_t> blockPositions);
+
+}  // namespace vindel
