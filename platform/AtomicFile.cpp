@@ -54,7 +54,11 @@ std::filesystem::path Directory(const std::filesystem::path& path) {
 }
 
 std::string TemporaryPrefix(const std::filesystem::path& path) {
-    return "." + path.filename().string() + ".";
+    // Appended piece by piece: GCC 12 at -O3 misreads "." + string as an overlapping copy.
+    std::string prefix = ".";
+    prefix += path.filename().string();
+    prefix += '.';
+    return prefix;
 }
 
 bool IsTemporaryName(const std::string& name, const std::string& prefix) {

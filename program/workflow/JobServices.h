@@ -31,8 +31,9 @@ class JobServices {
     virtual LocalTime Now() = 0;
     // Creates the directory and its missing parents; true when it exists afterwards.
     virtual bool CreateDirectories(const std::filesystem::path& directory) = 0;
-    // The picture a fetch left in the temporary bitmap file; *path names that file.
-    virtual std::optional<Picture> LoadTempBitmap(std::filesystem::path* path) = 0;
+    // Reads the picture a fetch left in the temporary bitmap file into picture, reusing
+    // its storage; *path names that file. False when it cannot be read.
+    virtual bool LoadTempBitmap(Picture& picture, std::filesystem::path* path) = 0;
     // Both writers leave either the complete new file or no file at all.
     virtual bool WriteBmp(const Picture& picture, const std::filesystem::path& file) = 0;
     virtual bool WriteJpeg(const Picture& picture, const std::filesystem::path& file,

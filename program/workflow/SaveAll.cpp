@@ -8,13 +8,20 @@
 namespace torv {
 namespace {
 
-void Enhance(Picture& picture, SaveAllView& view) {
-    if (view.ToneCorrectionChosen()) CorrectTone(picture);
+// The picture and the copy the saturation step reads from. Each picture is loaded
+// over the previous one, so their storage is allocated once a run, not once a picture.
+struct Workspace {
+    Picture picture;
+    Picture original;
+};
+
+void Enhance(Workspace& work, SaveAllView& view) {
+    if (view.ToneCorrectionChosen()) CorrectTone(work.picture);
     if (view.SaturationChosen()) {
-        const Picture original = picture;
-        BoostSaturation(picture, original);
+        work.original = work.picture;
+        BoostSaturation(work.picture, work.original);
     }
-    if (view.PseudoSxgaChosen()) EnlargePseudoSxga(picture);
+    if (view.PseudoSxgaChosen()) EnlargePseudoSxga(work.picture);
 }
 
 struct Failure {
@@ -26,20 +33,20 @@ struct Failure {
 // (a fetch that brings nothing is no failure: that number is simply left out).
 std::optional<Failure> SavePicture(const CameraPort& camera, JobServices& services,
                                    SaveAllView& view, const std::string& folder, int number,
-                                   int& saved) {
+                                   Workspace& work, int& saved) {
     if (!camera.FetchPicture(number - 1)) return std::nullopt;
     std::filesystem::path temp;
-    std::optional<Picture> picture = services.LoadTempBitmap(&temp);
-    if (!picture)
+    if (!services.LoadTempBitmap(work.picture, &temp))
         return Failure{SaveAllOutcome::TempLoadFailed, TempLoadFailedText + temp.string()};
-    Enhance(*picture, view);
+    Enhance(work, view);
+    const Picture& picture = work.picture;
     const bool jpeg = view.JpegChosen();
     const std::filesystem::path file = SaveAllFile(folder, number, jpeg);
-    const bool written = jpeg ? services.WriteJpeg(*picture, file, view.Quality())
-                              : services.WriteBmp(*picture, file);
+    const bool written =
+        jpeg ? services.WriteJpeg(picture, file, view.Quality()) : services.WriteBmp(picture, file);
     if (!written) return Failure{SaveAllOutcome::WriteFailed, WriteFailedText + file.string()};
     ++saved;
-    view.ShowPreview(*picture, file);
+    view.ShowPreview(picture, file);
     view.ProcessEvents();
     return std::nullopt;
 }
@@ -69,6 +76,7 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view) {
     } else {
         // A count below -1 would give an inverted range: treat it like an empty camera.
         view.SetProgressMaximum(std::max(count, 0) + 1);
+        Workspace work;
         for (int number = 1; number <= count && !failure; ++number) {
             if (number > 1 && view.StopRequested()) {
                 result.outcome = SaveAllOutcome::Stopped;
@@ -77,7 +85,8 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view) {
             view.SetProgressLabel(ProgressText(number, count));
             view.SetProgressPosition(number - 1);
             view.ProcessEvents();
-            failure = SavePicture(*camera, services, view, result.folder, number, result.saved);
+            failure =
+                SavePicture(*camera, services, view, result.folder, number, work, result.saved);
         }
     }
 

@@ -11,10 +11,13 @@ class SystemServices : public JobServices {
     std::unique_ptr<CameraPort> LoadCameraLibrary() override;
     LocalTime Now() override;
     bool CreateDirectories(const std::filesystem::path& directory) override;
-    std::optional<Picture> LoadTempBitmap(std::filesystem::path* path) override;
+    bool LoadTempBitmap(Picture& picture, std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
     bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
     void Sleep(std::chrono::milliseconds duration) override;
+
+  private:
+    std::vector<uint8_t> jpegBuffer_;  // kept from one picture to the next
 };
 
 }  // namespace torv

@@ -55,7 +55,7 @@ class FakeServices : public JobServices {
     std::unique_ptr<CameraPort> LoadCameraLibrary() override;
     LocalTime Now() override { return time; }
     bool CreateDirectories(const std::filesystem::path& directory) override;
-    std::optional<Picture> LoadTempBitmap(std::filesystem::path* path) override;
+    bool LoadTempBitmap(Picture& picture, std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
     bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
     void Sleep(std::chrono::milliseconds duration) override;
