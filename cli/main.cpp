@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,16 @@ constexpr Command Commands[] = {
      torv::cli::RunEncode},
 };
 
+// The camera jobs free and allocate the same picture-sized buffers for every picture
+// (the camera library's among them). Freed memory up to these sizes is kept for the
+// next picture instead of going back to the kernel, to be faulted in and cleared again.
+void KeepFreedPictureMemory() {
+    constexpr int LargestHeapBlock = 32 << 20;
+    constexpr int KeptAtHeapTop = 64 << 20;
+    mallopt(M_MMAP_THRESHOLD, LargestHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, KeptAtHeapTop);
+}
+
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "Usage: torv COMMAND [ARGUMENTS]\n"
@@ -35,6 +47,7 @@ void PrintUsage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepFreedPictureMemory();
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
     if (arguments.empty()) {
         PrintUsage(stderr);

@@ -1,3 +1,8 @@
+#include <limits.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "AtomicFile.h"
@@ -110,6 +115,35 @@ std::optional<Picture> DecodeBmp(Bytes file, std::string* why) {
             std::memcpy(target, source, 3);
     }
     return picture;
+}
+
+bool ReadPlainBmpInto(int fd, uint64_t fileSize, Picture& picture) {
+    uint8_t header[FileHeaderSize + InfoHeaderSize];
+    if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
+    std::string why;
+    std::optional<BmpLayout> layout = ReadLayout(header, &why);
+    if (!layout || layout->pixelBytes != 3 ||
+        layout->rowSize != static_cast<size_t>(layout->width) * 3 ||
+        fileSize < uint64_t{layout->pixelOffset} + layout->pixelDataSize)
+        return false;
+    picture.width = static_cast<int>(layout->width);
+    picture.height = static_cast<int>(layout->height);
+    picture.bytes.resize(picture.stride() * picture.height);
+    // The rows as they lie in the file, bottom row first unless the file is top-down.
+    iovec rows[IOV_MAX];
+    off_t offset = layout->pixelOffset;
+    for (int first = 0; first < picture.height; first += IOV_MAX) {
+        const int count = std::min(picture.height - first, IOV_MAX);
+        for (int i = 0; i < count; ++i) {
+            const int stored = first + i;
+            rows[i] = {picture.row(layout->topDown ? stored : picture.height - 1 - stored),
+                       picture.stride()};
+        }
+        const ssize_t wanted = static_cast<ssize_t>(picture.stride()) * count;
+        if (preadv(fd, rows, count, offset) != wanted) return false;
+        offset += wanted;
+    }
+    return true;
 }
 
 }  // namespace imagefile

@@ -29,6 +29,10 @@ std::optional<uint64_t> PngBytesNeeded(Bytes head, std::string* why);
 std::optional<uint64_t> JpegBytesNeeded(Bytes head, std::string* why);
 
 std::optional<Picture> DecodeBmp(Bytes file, std::string* why);
+// Reads a 24-bit BMP whose rows need no fill bytes from fd (a regular file of fileSize
+// bytes) straight into picture's rows, reusing its storage. False when the file is any
+// other kind or holds less than its header promises: the caller then reads it whole.
+bool ReadPlainBmpInto(int fd, uint64_t fileSize, Picture& picture);
 std::optional<Picture> DecodePpm(Bytes file, std::string* why);
 std::optional<Picture> DecodePng(Bytes file, std::string* why);
 std::optional<Picture> DecodeJpeg(Bytes file, std::string* why);

@@ -24,6 +24,12 @@ bool AcceptableImageSize(long long width, long long height, std::string* why = n
 // and the reason.
 std::optional<Picture> ReadImage(const std::filesystem::path& path, std::string* error = nullptr);
 
+// ReadImage into picture, reusing its storage. A 24-bit BMP whose rows need no fill
+// bytes is read straight into the picture's rows; any other file as ReadImage reads it.
+// On failure picture holds no meaningful pixels.
+bool ReadImageInto(const std::filesystem::path& path, Picture& picture,
+                   std::string* error = nullptr);
+
 // Writes a 24-bit uncompressed bottom-up BMP. The file appears whole or not at all.
 bool WriteBmp(const Picture& picture, const std::filesystem::path& path,
               std::string* error = nullptr);
@@ -41,5 +47,9 @@ std::optional<std::vector<uint8_t>> EncodeJpeg(const Picture& picture, int quali
 // Writes EncodeJpeg's result. The file appears whole or not at all.
 bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
                std::string* error = nullptr);
+// The same, compressing into buffer: a caller that writes one picture after another
+// passes the same buffer each time, which then stops growing after the first few.
+bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
+               std::vector<uint8_t>& buffer, std::string* error = nullptr);
 
 }  // namespace torv

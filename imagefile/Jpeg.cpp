@@ -2,6 +2,7 @@
 // jumps back to the setjmp of the function that drives the codec. The frames it skips
 // belong to libjpeg and to the callbacks below, none of which holds anything with a
 // destructor at that moment.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -101,10 +102,13 @@ bool Decompress(jpeg_decompress_struct* codec, Bytes file, Picture* picture, std
     return true;
 }
 
-// Compressed bytes gathered in a vector that grows as libjpeg fills it.
+// Compressed bytes gathered in a vector that grows as libjpeg fills it. The vector
+// keeps its whole size between pictures, so that a buffer passed again is neither
+// reallocated nor cleared; `used` says how much of it the last picture took.
 struct VectorDestination {
     jpeg_destination_mgr manager{};
     std::vector<uint8_t>* bytes = nullptr;
+    size_t used = 0;
 };
 
 VectorDestination& DestinationOf(j_compress_ptr codec) {
@@ -124,8 +128,9 @@ void Grow(j_compress_ptr codec, size_t size) {
 }
 
 void StartDestination(j_compress_ptr codec) {
-    DestinationOf(codec).bytes->clear();
-    Grow(codec, 64 * 1024);
+    VectorDestination& destination = DestinationOf(codec);
+    destination.manager.free_in_buffer = destination.bytes->size();
+    Grow(codec, std::max<size_t>(destination.bytes->size(), 64 * 1024));
 }
 
 boolean GrowDestination(j_compress_ptr codec) {
@@ -136,7 +141,7 @@ boolean GrowDestination(j_compress_ptr codec) {
 
 void EndDestination(j_compress_ptr codec) {
     VectorDestination& destination = DestinationOf(codec);
-    destination.bytes->resize(destination.bytes->size() - destination.manager.free_in_buffer);
+    destination.used = destination.bytes->size() - destination.manager.free_in_buffer;
 }
 
 bool Compress(jpeg_compress_struct* codec, const Picture& picture, int quality) {
@@ -144,23 +149,43 @@ bool Compress(jpeg_compress_struct* codec, const Picture& picture, int quality) 
     codec->image_width = static_cast<JDIMENSION>(picture.width);
     codec->image_height = static_cast<JDIMENSION>(picture.height);
     codec->input_components = 3;
-    codec->in_color_space = JCS_RGB;
+    // The picture's blue-green-red rows go in as they are.
+    codec->in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(codec);
     jpeg_set_quality(codec, quality, TRUE);
     jpeg_start_compress(codec, TRUE);
-    JSAMPARRAY rgb = (*codec->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(codec), JPOOL_IMAGE,
-                                                 picture.stride(), 1);
     while (codec->next_scanline < codec->image_height) {
-        const uint8_t* bgr = picture.row(static_cast<int>(codec->next_scanline));
-        for (size_t i = 0; i < picture.stride(); i += 3) {
-            rgb[0][i] = bgr[i + 2];
-            rgb[0][i + 1] = bgr[i + 1];
-            rgb[0][i + 2] = bgr[i];
-        }
-        jpeg_write_scanlines(codec, rgb, 1);
+        // libjpeg only reads the rows it is given.
+        JSAMPROW row = const_cast<uint8_t*>(picture.row(static_cast<int>(codec->next_scanline)));
+        jpeg_write_scanlines(codec, &row, 1);
     }
     jpeg_finish_compress(codec);
     return true;
+}
+
+// Compresses into buffer; the number of its bytes used, or 0 with *why set.
+size_t CompressInto(const Picture& picture, int quality, std::vector<uint8_t>& buffer,
+                    std::string* why) {
+    if (quality < 1 || quality > 100) {
+        *why = "JPEG quality " + std::to_string(quality) + " is outside 1 to 100";
+        return 0;
+    }
+    if (!WritablePicture(picture, why)) return 0;
+    JpegErrors errors;
+    VectorDestination destination;
+    destination.bytes = &buffer;
+    destination.manager.init_destination = StartDestination;
+    destination.manager.empty_output_buffer = GrowDestination;
+    destination.manager.term_destination = EndDestination;
+    jpeg_compress_struct codec{};
+    codec.err = Install(&errors);
+    jpeg_create_compress(&codec);
+    codec.dest = &destination.manager;
+    const bool compressed = Compress(&codec, picture, quality);
+    jpeg_destroy_compress(&codec);
+    if (compressed) return destination.used;
+    *why = std::string("JPEG compression failed: ") + errors.message;
+    return 0;
 }
 
 }  // namespace
@@ -208,39 +233,32 @@ std::optional<Picture> DecodeJpeg(Bytes file, std::string* why) {
 
 std::optional<std::vector<uint8_t>> EncodeJpeg(const Picture& picture, int quality,
                                                std::string* error) {
+    std::vector<uint8_t> bytes;
     std::string why;
-    if (quality < 1 || quality > 100) {
-        why = "JPEG quality " + std::to_string(quality) + " is outside 1 to 100";
-    } else if (imagefile::WritablePicture(picture, &why)) {
-        std::vector<uint8_t> bytes;
-        imagefile::JpegErrors errors;
-        imagefile::VectorDestination destination;
-        destination.bytes = &bytes;
-        destination.manager.init_destination = imagefile::StartDestination;
-        destination.manager.empty_output_buffer = imagefile::GrowDestination;
-        destination.manager.term_destination = imagefile::EndDestination;
-        jpeg_compress_struct codec{};
-        codec.err = imagefile::Install(&errors);
-        jpeg_create_compress(&codec);
-        codec.dest = &destination.manager;
-        const bool compressed = imagefile::Compress(&codec, picture, quality);
-        jpeg_destroy_compress(&codec);
-        if (compressed) return bytes;
-        why = std::string("JPEG compression failed: ") + errors.message;
+    const size_t used = imagefile::CompressInto(picture, quality, bytes, &why);
+    if (used == 0) {
+        if (error != nullptr) *error = why;
+        return std::nullopt;
     }
-    if (error != nullptr) *error = why;
-    return std::nullopt;
+    bytes.resize(used);
+    return bytes;
 }
 
 bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
                std::string* error) {
+    std::vector<uint8_t> buffer;
+    return WriteJpeg(picture, path, quality, buffer, error);
+}
+
+bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
+               std::vector<uint8_t>& buffer, std::string* error) {
     std::string why;
-    std::optional<std::vector<uint8_t>> bytes = EncodeJpeg(picture, quality, &why);
-    if (!bytes) {
+    const size_t used = imagefile::CompressInto(picture, quality, buffer, &why);
+    if (used == 0) {
         if (error != nullptr) *error = path.string() + ": " + why;
         return false;
     }
-    return WriteFileAtomically(path, {*bytes}, error);
+    return WriteFileAtomically(path, {ByteSpan(buffer.data(), used)}, error);
 }
 
 }  // namespace torv

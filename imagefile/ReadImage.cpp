@@ -136,4 +136,20 @@ std::optional<Picture> ReadImage(const std::filesystem::path& path, std::string*
     return picture;
 }
 
+bool ReadImageInto(const std::filesystem::path& path, Picture& picture, std::string* error) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat status {};
+        const bool read =
+            fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+            imagefile::ReadPlainBmpInto(fd, static_cast<uint64_t>(status.st_size), picture);
+        close(fd);
+        if (read) return true;
+    }
+    std::optional<Picture> whole = ReadImage(path, error);
+    if (!whole) return false;
+    picture = std::move(*whole);
+    return true;
+}
+
 }  // namespace torv

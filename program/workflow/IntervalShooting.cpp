@@ -68,20 +68,21 @@ StepOutcome IntervalShooting::Shoot(const CameraPort& camera, const LocalTime& t
     if (!camera.FetchPicture(count)) return StepOutcome::NothingFetched;
 
     std::filesystem::path temp;
-    std::optional<Picture> picture = services_.LoadTempBitmap(&temp);
+    Picture picture;
+    const bool loaded = services_.LoadTempBitmap(picture, &temp);
     handOver.Release();
-    if (!picture) {
+    if (!loaded) {
         Stop();
         view_.ShowMessage(TempLoadFailedText + temp.string());
         return StepOutcome::TempLoadFailed;
     }
     view_.SetShootingLabel("保存中:" + number);
-    view_.ShowShootingPicture(*picture);
+    view_.ShowShootingPicture(picture);
     view_.ProcessEvents();
     const bool jpeg = view_.JpegChosen();
     const std::filesystem::path file = IntervalFile(directory, time, jpeg);
-    const bool written = jpeg ? services_.WriteJpeg(*picture, file, view_.Quality())
-                              : services_.WriteBmp(*picture, file);
+    const bool written = jpeg ? services_.WriteJpeg(picture, file, view_.Quality())
+                              : services_.WriteBmp(picture, file);
     if (!written) {
         Stop();
         view_.ShowMessage(WriteFailedText + file.string());

@@ -49,8 +49,9 @@ class JobServices {
     // so that no other process replaces the file in between.
     virtual void HoldHandOver() = 0;
     virtual void ReleaseHandOver() = 0;
-    // The picture a fetch left in the temporary bitmap file; *path names that file.
-    virtual std::optional<Picture> LoadTempBitmap(std::filesystem::path* path) = 0;
+    // Reads the picture a fetch left in the temporary bitmap file into picture, reusing
+    // its storage; *path names that file. False when it cannot be read.
+    virtual bool LoadTempBitmap(Picture& picture, std::filesystem::path* path) = 0;
     // Both writers leave either the complete new file or no file at all.
     virtual bool WriteBmp(const Picture& picture, const std::filesystem::path& file) = 0;
     virtual bool WriteJpeg(const Picture& picture, const std::filesystem::path& file,

@@ -9,13 +9,20 @@
 namespace torv {
 namespace {
 
-void Enhance(Picture& picture, SaveAllView& view) {
-    if (view.ToneCorrectionChosen()) CorrectTone(picture);
+// The picture and the copy the saturation step reads from. Each picture is loaded
+// over the previous one, so their storage is allocated once a run, not once a picture.
+struct Workspace {
+    Picture picture;
+    Picture original;
+};
+
+void Enhance(Workspace& work, SaveAllView& view) {
+    if (view.ToneCorrectionChosen()) CorrectTone(work.picture);
     if (view.SaturationChosen()) {
-        const Picture original = picture;
-        BoostSaturation(picture, original);
+        work.original = work.picture;
+        BoostSaturation(work.picture, work.original);
     }
-    if (view.PseudoSxgaChosen()) EnlargePseudoSxga(picture);
+    if (view.PseudoSxgaChosen()) EnlargePseudoSxga(work.picture);
 }
 
 struct Failure {
@@ -48,7 +55,7 @@ std::optional<Failure> MakeRunFolder(JobServices& services, const std::string& b
 // simply left out).
 std::optional<Failure> SavePicture(const CameraPort& camera, JobServices& services,
                                    SaveAllView& view, const std::string& base, int number,
-                                   SavedPictures* onlyNew, SaveAllResult& result) {
+                                   SavedPictures* onlyNew, Workspace& work, SaveAllResult& result) {
     HandOverHold handOver(services);
     if (!camera.FetchPicture(number - 1)) {
         handOver.Release();
@@ -57,25 +64,25 @@ std::optional<Failure> SavePicture(const CameraPort& camera, JobServices& servic
         return std::nullopt;
     }
     std::filesystem::path temp;
-    std::optional<Picture> picture = services.LoadTempBitmap(&temp);
+    const bool loaded = services.LoadTempBitmap(work.picture, &temp);
     handOver.Release();
-    if (!picture)
-        return Failure{SaveAllOutcome::TempLoadFailed, TempLoadFailedText + temp.string()};
-    const PictureDigest digest = onlyNew ? DigestOf(*picture) : PictureDigest{};
+    if (!loaded) return Failure{SaveAllOutcome::TempLoadFailed, TempLoadFailedText + temp.string()};
+    const PictureDigest digest = onlyNew ? DigestOf(work.picture) : PictureDigest{};
     if (onlyNew && onlyNew->Contains(digest)) {
         ++result.alreadySaved;
         return std::nullopt;
     }
     if (result.folder.empty())
         if (std::optional<Failure> failure = MakeRunFolder(services, base, result)) return failure;
-    Enhance(*picture, view);
+    Enhance(work, view);
+    const Picture& picture = work.picture;
     const bool jpeg = view.JpegChosen();
     const std::filesystem::path file = SaveAllFile(result.folder, number, jpeg);
-    const bool written = jpeg ? services.WriteJpeg(*picture, file, view.Quality())
-                              : services.WriteBmp(*picture, file);
+    const bool written =
+        jpeg ? services.WriteJpeg(picture, file, view.Quality()) : services.WriteBmp(picture, file);
     if (!written) return Failure{SaveAllOutcome::WriteFailed, WriteFailedText + file.string()};
     ++result.saved;
-    view.ShowPreview(*picture, file);
+    view.ShowPreview(picture, file);
     std::string error;
     if (onlyNew && !onlyNew->Add(digest, &error))
         return Failure{SaveAllOutcome::WriteFailed, SavedPicturesWriteFailedText + error};
@@ -119,6 +126,7 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
     if (!failure) {
         // A count below -1 would give an inverted range: treat it like an empty camera.
         view.SetProgressMaximum(std::max(count, 0) + 1);
+        Workspace work;
         for (int number = 1; number <= count && !failure; ++number) {
             if (number > 1 && view.StopRequested()) {
                 result.outcome = SaveAllOutcome::Stopped;
@@ -128,7 +136,7 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
             view.SetProgressPosition(number - 1);
             view.ProcessEvents();
             failure = SavePicture(*camera, services, view, base, number,
-                                  onlyNew ? &*onlyNew : nullptr, result);
+                                  onlyNew ? &*onlyNew : nullptr, work, result);
         }
     }
 

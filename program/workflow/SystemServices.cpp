@@ -60,15 +60,15 @@ void SystemServices::HoldHandOver() {
 
 void SystemServices::ReleaseHandOver() { handOver_.reset(); }
 
-std::optional<Picture> SystemServices::LoadTempBitmap(std::filesystem::path* path) {
+bool SystemServices::LoadTempBitmap(Picture& picture, std::filesystem::path* path) {
     const std::optional<std::filesystem::path> temp = TempBitmapPath();
-    if (!temp) return std::nullopt;
+    if (!temp) return false;
     *path = *temp;
     // Only the file the library wrote: never through a link planted in its place.
     std::error_code error;
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(*temp, error)))
-        return std::nullopt;
-    return ReadImage(*temp, nullptr);
+        return false;
+    return ReadImageInto(*temp, picture, nullptr);
 }
 
 bool SystemServices::WriteBmp(const Picture& picture, const std::filesystem::path& file) {
@@ -79,7 +79,7 @@ bool SystemServices::WriteBmp(const Picture& picture, const std::filesystem::pat
 bool SystemServices::WriteJpeg(const Picture& picture, const std::filesystem::path& file,
                                int quality) {
     lastWriteError_.clear();
-    return torv::WriteJpeg(picture, file, quality, &lastWriteError_);
+    return torv::WriteJpeg(picture, file, quality, jpegBuffer_, &lastWriteError_);
 }
 
 void SystemServices::Sleep(std::chrono::milliseconds duration) {

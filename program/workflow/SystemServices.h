@@ -15,7 +15,7 @@ class SystemServices : public JobServices {
     NewFolder CreateNewDirectory(const std::filesystem::path& directory) override;
     void HoldHandOver() override;
     void ReleaseHandOver() override;
-    std::optional<Picture> LoadTempBitmap(std::filesystem::path* path) override;
+    bool LoadTempBitmap(Picture& picture, std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
     bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
     std::string LastWriteError() const override { return lastWriteError_; }
@@ -27,6 +27,7 @@ class SystemServices : public JobServices {
   private:
     std::optional<RuntimeLock> handOver_;
     std::string lastWriteError_;
+    std::vector<uint8_t> jpegBuffer_;  // kept from one picture to the next
 };
 
 }  // namespace torv

@@ -10,6 +10,7 @@
 #include "ImageFile.h"
 #include "ImageFixtures.h"
 #include "TestFiles.h"
+#include "TestPictures.h"
 
 namespace torv {
 namespace {
@@ -124,6 +125,24 @@ TEST_F(ImageFileTest, WrittenJpegIsBaselineAndReadsBackClose) {
     EXPECT_LE(LargestDifference(*read, picture), 6);
 }
 
+TEST_F(ImageFileTest, JpegWrittenThroughOneBufferMatchesAFreshCompressionPictureAfterPicture) {
+    // Sizes that shrink and grow, and noise that overflows the buffer's first size.
+    const Picture pictures[] = {testing::Gradient(64, 48), testing::NoisePicture(320, 240, 7),
+                                testing::Pattern(5, 3), testing::Gradient(640, 480),
+                                testing::NoisePicture(33, 17, 8)};
+    std::vector<uint8_t> buffer;
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE(std::to_string(picture.width) + " x " + std::to_string(picture.height));
+        for (int quality : {1, 90, 100}) {
+            std::string error;
+            ASSERT_TRUE(WriteJpeg(picture, Path("out.jpg"), quality, buffer, &error)) << error;
+            const std::optional<Bytes> expected = EncodeJpeg(picture, quality);
+            ASSERT_TRUE(expected);
+            EXPECT_TRUE(ReadBytes(Path("out.jpg")) == *expected) << "quality " << quality;
+        }
+    }
+}
+
 TEST_F(ImageFileTest, ReadsGreyAndCmykJpegAsColour) {
     const struct {
         testing::JpegKind kind;
@@ -198,6 +217,38 @@ TEST_F(ImageFileTest, RefusesDamagedAndHostileFilesNamingThePath) {
         EXPECT_FALSE(ReadBytesAsImage(file, &error));
         EXPECT_EQ(error.rfind(Path("input").string() + ": ", 0), 0u) << error;
         EXPECT_NE(error.find(message), std::string::npos) << error;
+    }
+}
+
+TEST_F(ImageFileTest, ReadingIntoAPictureGivesWhatReadImageGivesWhateverItHeldBefore) {
+    const Picture padded = testing::Pattern(5, 3);
+    const Bytes bmp = testing::BmpFile(testing::Pattern(8, 8), 24, false);
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"plain bottom-up", testing::BmpFile(testing::Gradient(640, 480), 24, false)},
+        {"plain top-down", testing::BmpFile(testing::Pattern(4, 6), 24, true)},
+        {"rows with fill bytes", testing::BmpFile(padded, 24, false)},
+        {"32 bits", testing::BmpFile(testing::Pattern(7, 2), 32, true)},
+        {"larger again", testing::BmpFile(testing::NoisePicture(1280, 960, 3), 24, false)},
+        {"png", testing::PngFile(padded, testing::PngKind::Rgb)},
+        {"bmp pixels cut", Truncated(bmp, bmp.size() - 1)},
+        {"bmp header cut", Truncated(bmp, 30)},
+        {"bmp pixels past end", WithField(bmp, 10, {0xff, 0xff, 0xff, 0x7f})},
+        {"bmp after a failure", bmp},
+    };
+    Picture reused = testing::NoisePicture(1280, 960, 1);
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        WriteBytes(Path("input"), file);
+        std::string expectedError, error;
+        const std::optional<Picture> expected = ReadImage(Path("input"), &expectedError);
+        EXPECT_EQ(ReadImageInto(Path("input"), reused, &error), expected.has_value());
+        EXPECT_EQ(error, expectedError);
+        if (expected) {
+            EXPECT_TRUE(reused == *expected);
+        }
     }
 }
 

@@ -80,11 +80,12 @@ void FakeServices::ReleaseHandOver() {
     handOverHeld = false;
 }
 
-std::optional<Picture> FakeServices::LoadTempBitmap(std::filesystem::path* path) {
+bool FakeServices::LoadTempBitmap(Picture& picture, std::filesystem::path* path) {
     log.push_back("load temp");
     *path = "/run/torv/chtemp.bmp";
-    if (!tempReadable) return std::nullopt;
-    return tempFile;
+    if (!tempReadable || !tempFile) return false;
+    picture = *tempFile;
+    return true;
 }
 
 bool FakeServices::WriteBmp(const Picture& picture, const std::filesystem::path& file) {

@@ -62,7 +62,7 @@ class FakeServices : public JobServices {
     NewFolder CreateNewDirectory(const std::filesystem::path& directory) override;
     void HoldHandOver() override;
     void ReleaseHandOver() override;
-    std::optional<Picture> LoadTempBitmap(std::filesystem::path* path) override;
+    bool LoadTempBitmap(Picture& picture, std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
     bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
     void Sleep(std::chrono::milliseconds duration) override;

@@ -27,13 +27,15 @@ TEST_F(SystemServicesTest, LoadsTheTemporaryBitmapButNeverThroughALink) {
     ASSERT_TRUE(WriteBmp(picture, elsewhere));
 
     std::filesystem::path temp;
+    Picture loaded;
     std::filesystem::create_symlink(elsewhere, runtime / "chtemp.bmp");
-    EXPECT_FALSE(services.LoadTempBitmap(&temp));
+    EXPECT_FALSE(services.LoadTempBitmap(loaded, &temp));
     EXPECT_EQ(temp, runtime / "chtemp.bmp");
 
     std::filesystem::remove(runtime / "chtemp.bmp");
     std::filesystem::rename(elsewhere, runtime / "chtemp.bmp");
-    EXPECT_EQ(services.LoadTempBitmap(&temp), picture);
+    EXPECT_TRUE(services.LoadTempBitmap(loaded, &temp));
+    EXPECT_EQ(loaded, picture);
 }
 
 TEST_F(SystemServicesTest, CreatesMissingParentsAndReportsWhatItCannotCreate) {
