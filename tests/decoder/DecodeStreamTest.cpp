@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <thread>
 #include <vector>
 
 #include "DecoderFixture.h"
@@ -183,6 +185,23 @@ TEST(DecodePictureTest, DecodesInARowAreIndependent) {
     ASSERT_EQ(DecodePicture(first.data(), static_cast<int32_t>(first.size()), output.data()), 1);
     ASSERT_EQ(DecodePicture(second.data(), static_cast<int32_t>(second.size()), output.data()), 1);
     EXPECT_EQ(output, Decoded(second));
+}
+
+// Two threads share the process's decoder: the one that finds it busy decodes with a
+// context of its own, and neither disturbs the other's picture.
+TEST(DecodePictureTest, ConcurrentDecodesGiveExactPictures) {
+    const std::array<Bytes, 2> streams = {VariedPicture(7), VariedPicture(8)};
+    const std::array<Bytes, 2> expected = {Decoded(streams[0]), Decoded(streams[1])};
+    std::array<bool, 2> exact = {true, true};
+    const auto decodeRepeatedly = [&](size_t t) {
+        for (int round = 0; round < 20; ++round)
+            exact[t] = exact[t] && Decoded(streams[t]) == expected[t];
+    };
+    std::thread other(decodeRepeatedly, 1);
+    decodeRepeatedly(0);
+    other.join();
+    EXPECT_TRUE(exact[0]);
+    EXPECT_TRUE(exact[1]);
 }
 
 TEST(DecodePictureTest, GoldenPicture) {

@@ -1,5 +1,6 @@
 // libVindel.so, loaded by file name as the programs load it, against a real
 // torv-camera process.
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -121,6 +122,19 @@ TEST_F(LibraryEndToEndTest, ProcessesFetchingAtOnceEachGetTheirOwnPictures) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "a process got a wrong picture";
     }
+}
+
+// The program loads the library for each job and unloads it afterwards: a picture
+// decoded inside it must not pin it in memory.
+TEST_F(LibraryEndToEndTest, UnloadsAfterDecodingAPicture) {
+    StorePictures({0x85});
+    ASSERT_TRUE(camera.Start());
+    ASSERT_EQ(library->Send(0), 1);
+    ASSERT_EQ(library->Send(11), 1);
+    library.reset();
+    void* stillLoaded = dlopen("libVindel.so", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(stillLoaded, nullptr);
+    if (stillLoaded) dlclose(stillLoaded);
 }
 
 TEST_F(LibraryEndToEndTest, LoadingTheLibraryDoesNotTouchTheCamera) {
