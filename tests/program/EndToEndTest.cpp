@@ -106,7 +106,9 @@ TEST_F(NewPicturesEndToEndTest, ADamagedIndexIsReportedAndEverythingSavedAgain) 
     RunNew();
     std::vector<uint8_t> bytes = ReadBytes(index);
     ASSERT_GT(bytes.size(), 40u);
-    bytes[30] ^= 1;  // inside the first picture's digest
+    // Another hex digit inside the first picture's digest: the lines still parse, only
+    // the checksum tells.
+    bytes[30] = bytes[30] == '0' ? '1' : '0';
     WriteBytes(index, bytes);
 
     EXPECT_EQ(RunNew(), DecodedStore(camera));
