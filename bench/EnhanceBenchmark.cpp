@@ -1,7 +1,8 @@
 // The three picture improvements on a 640 x 480 photograph, one by one and chained as
 // save-all applies them, beside compressing the 1280 x 960 result to JPEG at quality 90,
 // the step that save-all takes for every picture anyway. The two figures to compare:
-// EnhanceChainOnPhoto and TurboJpegQuality90OnChainResult. The context names the kernel
+// EnhanceChainOnPhoto and TurboJpegQuality90OnChainResult. TurboJpegQuality90OnPhoto is
+// the compression of a save-all run without enhancements. The context names the kernel
 // set (TORV_SIMD lowers it).
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -95,9 +96,8 @@ void EnhanceChainOnPhoto(benchmark::State& state) {
     });
 }
 
-void TurboJpegQuality90OnChainResult(benchmark::State& state) {
-    if (!HavePhoto(state)) return;
-    const Picture& picture = Enhanced();
+// libjpeg-turbo compressing picture at quality 90 from its blue-green-red rows.
+void TurboJpegQuality90(benchmark::State& state, const Picture& picture) {
     tjhandle compressor = tjInitCompress();
     unsigned char* jpeg =
         tjAlloc(static_cast<int>(tjBufSize(picture.width, picture.height, TJSAMP_420)));
@@ -114,6 +114,15 @@ void TurboJpegQuality90OnChainResult(benchmark::State& state) {
     tjDestroy(compressor);
 }
 
+void TurboJpegQuality90OnChainResult(benchmark::State& state) {
+    if (HavePhoto(state)) TurboJpegQuality90(state, Enhanced());
+}
+
+// The compression a save-all run without enhancements does for each picture.
+void TurboJpegQuality90OnPhoto(benchmark::State& state) {
+    if (HavePhoto(state)) TurboJpegQuality90(state, Photo());
+}
+
 void EncodeJpegOnEnlargedPhoto(benchmark::State& state) {
     if (!HavePhoto(state)) return;
     for (auto _ : state) {
@@ -128,6 +137,7 @@ BENCHMARK(EnlargePseudoSxgaOnPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterNeighboursOnEnlargedPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(EnhanceChainOnPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(TurboJpegQuality90OnChainResult)->Unit(benchmark::kMillisecond);
+BENCHMARK(TurboJpegQuality90OnPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeJpegOnEnlargedPhoto)->Unit(benchmark::kMillisecond);
 
 }  // namespace

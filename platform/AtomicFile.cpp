@@ -206,7 +206,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::initializer_lis
     Failure failure{"cannot write", 0};
     std::optional<bool> written;
     struct stat existing {};
-    if (stat(path.c_str(), &existing) == 0) {
+    const bool exists = stat(path.c_str(), &existing) == 0;
+    if (exists) {
         if (S_ISDIR(existing.st_mode)) {
             failure = {"is a directory, not a file", 0};
             written = false;
@@ -215,7 +216,11 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::initializer_lis
         }
     }
     if (!written) {
-        RemoveStaleTemporaries(path);
+        // A killed writer leaves a temporary name only where one was given: when a file
+        // stood under path (the unnamed file is linked beside it before the rename) or
+        // on the named path. A new name in a folder that allows unnamed files, such as
+        // each picture of a save-all run, spares the listing.
+        if (exists) RemoveStaleTemporaries(path);
         switch (WriteUnnamed(path, pieces, &failure)) {
             case Outcome::Written:
                 written = true;
@@ -224,6 +229,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::initializer_lis
                 written = false;
                 break;
             case Outcome::Unsupported:
+                if (!exists) RemoveStaleTemporaries(path);
                 written = WriteNamed(path, pieces, &failure);
                 break;
         }

@@ -20,8 +20,10 @@ enum class SpecialOutput {
 
 // Writes the pieces one after another. The new file is made unnamed where the file
 // system allows it (so a killed writer leaves nothing) and named only once complete;
-// elsewhere under a temporary name ".NAME.XXXXXX", and such names left by a killed
-// writer are removed by a later write of NAME. A directory is never written. On
+// elsewhere under a temporary name ".NAME.XXXXXX". An unnamed file replacing NAME
+// also gets such a name for the moment before its rename. Such names left by a killed
+// writer are removed by a later write that replaces NAME or that has to use a named
+// temporary itself. A directory is never written. On
 // failure nothing is left behind, the old file is untouched and *error (when given)
 // names the path and the reason, with the system's text for it (such as "No space left
 // on device").

@@ -67,18 +67,44 @@ std::optional<std::filesystem::path> TrustedDirectory(const std::filesystem::pat
     return path;
 }
 
-}  // namespace
+// The outermost RuntimeDirectoryChecksOnce alive on this thread. A plain pointer: a
+// thread-local with a destructor would pin libVindel.so in memory after dlclose.
+thread_local RuntimeDirectoryChecksOnce* checksOnce = nullptr;
 
-std::optional<std::filesystem::path> RuntimeDirectory() {
-    return TrustedDirectory(RuntimeDirectoryName(), IfMissing::Create);
+template <typename Verdict, typename Check>
+std::optional<std::filesystem::path> CheckedOnce(Verdict* verdict, Check check) {
+    if (verdict == nullptr) return check();
+    if (!*verdict) *verdict = check();
+    return **verdict;
 }
 
-std::optional<std::filesystem::path> CameraClassDirectory(IfMissing ifMissing) {
+std::optional<std::filesystem::path> CheckCameraClassDirectory(IfMissing ifMissing) {
     auto runtime = RuntimeDirectory();
     if (!runtime) return std::nullopt;
     auto devices = TrustedDirectory(*runtime / "devices", ifMissing);
     if (!devices) return std::nullopt;
     return TrustedDirectory(*devices / CameraInterfaceClassName(), ifMissing);
+}
+
+}  // namespace
+
+RuntimeDirectoryChecksOnce::RuntimeDirectoryChecksOnce() : outermost_(checksOnce == nullptr) {
+    if (outermost_) checksOnce = this;
+}
+
+RuntimeDirectoryChecksOnce::~RuntimeDirectoryChecksOnce() {
+    if (outermost_) checksOnce = nullptr;
+}
+
+std::optional<std::filesystem::path> RuntimeDirectory() {
+    return CheckedOnce(checksOnce ? &checksOnce->runtime_ : nullptr,
+                       [] { return TrustedDirectory(RuntimeDirectoryName(), IfMissing::Create); });
+}
+
+std::optional<std::filesystem::path> CameraClassDirectory(IfMissing ifMissing) {
+    const bool reusable = checksOnce != nullptr && ifMissing == IfMissing::Fail;
+    return CheckedOnce(reusable ? &checksOnce->cameraClass_ : nullptr,
+                       [ifMissing] { return CheckCameraClassDirectory(ifMissing); });
 }
 
 std::optional<std::filesystem::path> TempBitmapPath() {

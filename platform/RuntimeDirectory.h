@@ -23,4 +23,25 @@ std::optional<std::filesystem::path> CameraClassDirectory(IfMissing ifMissing);
 // <runtime>/chtemp.bmp, the hand-over file of a fetched picture.
 std::optional<std::filesystem::path> TempBitmapPath();
 
+// One camera command looks up the runtime directory for its lock, twice for the
+// registry and once for the hand-over file. While an object of this class lives, the
+// calling thread checks the runtime directory and the registry's class directory (for
+// IfMissing::Fail) once and reuses the verdict, whatever it was. Nested objects share
+// the outermost one's verdicts.
+class RuntimeDirectoryChecksOnce {
+  public:
+    RuntimeDirectoryChecksOnce();
+    ~RuntimeDirectoryChecksOnce();
+    RuntimeDirectoryChecksOnce(const RuntimeDirectoryChecksOnce&) = delete;
+    RuntimeDirectoryChecksOnce& operator=(const RuntimeDirectoryChecksOnce&) = delete;
+
+  private:
+    using Verdict = std::optional<std::optional<std::filesystem::path>>;
+    friend std::optional<std::filesystem::path> RuntimeDirectory();
+    friend std::optional<std::filesystem::path> CameraClassDirectory(IfMissing ifMissing);
+    Verdict runtime_;
+    Verdict cameraClass_;
+    bool outermost_;
+};
+
 }  // namespace torv

@@ -1,15 +1,18 @@
 // USB_DLL, the library's one exported entry.
 #include "Fetch.h"
 #include "FileLock.h"
+#include "RuntimeDirectory.h"
 #include "Transport.h"
 #include "Vindel.h"
 
 namespace {
 
 // Runs one camera command while holding the camera lock, so that its requests never
-// mix with another caller's; without the lock the camera counts as absent.
+// mix with another caller's; without the lock the camera counts as absent. The command
+// checks the runtime directory once, not at each of its steps.
 template <typename Command>
 int32_t WithCameraLock(int32_t failure, Command command) {
+    const torv::RuntimeDirectoryChecksOnce checksOnce;
     std::optional<torv::RuntimeLock> lock = torv::RuntimeLock::Acquire(torv::CameraLockName);
     return lock ? command() : failure;
 }

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "RuntimeDirectory.h"
 #include "Transport.h"
@@ -133,7 +135,10 @@ std::vector<std::string> ListSocketMembers() {
     DIR* directory = opendir(classDirectory->c_str());
     if (directory == nullptr) return members;
     std::vector<std::string> names;
-    while (dirent* entry = readdir(directory)) names.emplace_back(entry->d_name);
+    while (dirent* entry = readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);  // never sockets
+    }
     closedir(directory);
     std::sort(names.begin(), names.end());  // byte order: char_traits compares like memcmp
     for (const std::string& name : names) {

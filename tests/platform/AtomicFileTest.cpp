@@ -174,8 +174,11 @@ TEST(AtomicFileTest, AKilledWriterLeavesNothingBehind) {
     EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"out.bin"});
 }
 
-TEST(AtomicFileTest, StaleTemporaryNamesAreRemovedAndLiveOnesKept) {
+// Replacing NAME is when a writer links its file to a temporary name, so that is when
+// the names a killed writer left are cleared.
+TEST(AtomicFileTest, ReplacingRemovesStaleTemporaryNamesAndKeepsLiveOnes) {
     testing::TemporaryDirectory folder;
+    WriteBytes(folder / "out.bin", Old);
     const std::filesystem::path stale = folder / ".out.bin.AbC123";
     const std::filesystem::path recent = folder / ".out.bin.XyZ789";
     const std::filesystem::path locked = folder / ".out.bin.Lck000";

@@ -1,5 +1,6 @@
 // The hand-over lock programs hold around a fetch: exclusive while held, free once
-// released, and never taken through a planted link.
+// released, and never taken through a planted link; and the runtime directory's
+// verdict, checked once per camera command.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -61,6 +62,35 @@ TEST(RuntimeLockTest, RuntimeDirectoryLinkWithTrailingSlashIsRefused) {
         setenv("TORV_RUNTIME_DIR", named.c_str(), 1);
         EXPECT_EQ(RuntimeDirectory().has_value(), named == real.string() + "/") << named;
     }
+}
+
+// One command checks once; the verdict must not carry over to the next command, which
+// has to refuse a directory that became unsafe in between.
+TEST(RuntimeLockTest, AVerdictLastsOneCommandOnly) {
+    testing::PrivateRuntimeDirectory runtime;
+    const std::filesystem::path directory = runtime.path() / "runtime";
+    setenv("TORV_RUNTIME_DIR", directory.c_str(), 1);
+    const auto openToGroup = [&] {
+        std::filesystem::permissions(directory, std::filesystem::perms::group_write,
+                                     std::filesystem::perm_options::add);
+    };
+    {
+        const RuntimeDirectoryChecksOnce command;
+        ASSERT_EQ(RuntimeDirectory(), directory);
+        EXPECT_FALSE(CameraClassDirectory(IfMissing::Fail)) << "no registry yet";
+        ASSERT_TRUE(CameraClassDirectory(IfMissing::Create)) << "Create reused a Fail verdict";
+        openToGroup();
+        const RuntimeDirectoryChecksOnce nested;
+        EXPECT_EQ(TempBitmapPath(), directory / "chtemp.bmp");
+    }
+    EXPECT_FALSE(RuntimeDirectory());
+    EXPECT_FALSE(RuntimeLock::Acquire(HandOverLockName));
+    std::filesystem::permissions(directory, std::filesystem::perms::group_write,
+                                 std::filesystem::perm_options::remove);
+    const RuntimeDirectoryChecksOnce next;
+    EXPECT_TRUE(CameraClassDirectory(IfMissing::Fail)) << "the registry made by the last command";
+    openToGroup();
+    EXPECT_TRUE(RuntimeDirectory()) << "checked once in this command";
 }
 
 }  // namespace
