@@ -1,8 +1,8 @@
 // The three picture improvements on a 640 x 480 photograph, one by one and chained as
 // save-all applies them, beside compressing the 1280 x 960 result to JPEG at quality 90,
 // the step that save-all takes for every picture anyway. The two figures to compare:
-// EnhanceChainOnPhoto and TurboJpegQuality90OnChainResult. The context names the kernel
-// set (TORV_SIMD lowers it).
+// EnhanceChainOnPhoto and TurboJpegQuality90OnChainResult. The chain's label names the
+// kernel set (TORV_SIMD lowers it).
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -14,11 +14,6 @@ namespace torv {
 namespace {
 
 constexpr int JpegQuality = 90;
-
-[[maybe_unused]] const bool kernelSetNamed = [] {
-    benchmark::AddCustomContext("enhance kernels", std::string(SimdSetName(ActiveSimdSet())));
-    return true;
-}();
 
 // A photograph scaled to the camera's size; empty when the photo is missing.
 const Picture& Photo() {
@@ -93,6 +88,7 @@ void EnhanceChainOnPhoto(benchmark::State& state) {
         BoostSaturation(p, p);
         EnlargePseudoSxga(p);
     });
+    state.SetLabel(std::string(SimdSetName(ActiveSimdSet())));
 }
 
 void TurboJpegQuality90OnChainResult(benchmark::State& state) {
