@@ -144,20 +144,14 @@ bool Compress(jpeg_compress_struct* codec, const Picture& picture, int quality) 
     codec->image_width = static_cast<JDIMENSION>(picture.width);
     codec->image_height = static_cast<JDIMENSION>(picture.height);
     codec->input_components = 3;
-    codec->in_color_space = JCS_RGB;
+    // The library reads the picture's own byte order, so its rows go in as they are.
+    codec->in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(codec);
     jpeg_set_quality(codec, quality, TRUE);
     jpeg_start_compress(codec, TRUE);
-    JSAMPARRAY rgb = (*codec->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(codec), JPOOL_IMAGE,
-                                                 picture.stride(), 1);
     while (codec->next_scanline < codec->image_height) {
-        const uint8_t* bgr = picture.row(static_cast<int>(codec->next_scanline));
-        for (size_t i = 0; i < picture.stride(); i += 3) {
-            rgb[0][i] = bgr[i + 2];
-            rgb[0][i + 1] = bgr[i + 1];
-            rgb[0][i + 2] = bgr[i];
-        }
-        jpeg_write_scanlines(codec, rgb, 1);
+        JSAMPROW row = const_cast<JSAMPROW>(picture.row(static_cast<int>(codec->next_scanline)));
+        jpeg_write_scanlines(codec, &row, 1);
     }
     jpeg_finish_compress(codec);
     return true;
