@@ -1,5 +1,6 @@
 // Decoding the camera's compressed pictures of real photographs, beside TurboJPEG
-// decompressing the same frames and beside one memcpy of the decoded picture.
+// decompressing the same frames and beside one memcpy of the decoded picture; and
+// TurboJPEG compressing each decoded frame at quality 90, the rest of a plain save-all.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -45,6 +46,32 @@ void DecompressJpeg(benchmark::State& state, const std::string& file) {
     }
 }
 
+// What save-all does to a picture besides decoding it: compressing the decoded frame at
+// the quality it saves with by default.
+void CompressDecodedPicture(benchmark::State& state, const std::string& file) {
+    const EncodedPhoto* photo = PhotoFor(state, file);
+    if (!photo) return;
+    std::vector<uint8_t> picture(vindel::DecodedPictureSize);
+    if (vindel::DecodePicture(photo->stream.data(), static_cast<int32_t>(photo->stream.size()),
+                              picture.data()) != 1) {
+        state.SkipWithError("the decoder refused the encoded photograph");
+        return;
+    }
+    TurboJpeg compressor(tjInitCompress());
+    const unsigned long capacity = tjBufSize(FrameWidth, FrameHeight, TJSAMP_420);
+    std::vector<uint8_t> jpeg(capacity);
+    for (auto _ : state) {
+        unsigned char* output = jpeg.data();
+        unsigned long size = capacity;
+        if (tjCompress2(compressor.get(), picture.data(), FrameWidth, 0, FrameHeight, TJPF_BGR,
+                        &output, &size, TJSAMP_420, 90, TJFLAG_NOREALLOC | TJFLAG_BOTTOMUP) != 0) {
+            state.SkipWithError(tjGetErrorStr2(compressor.get()));
+            return;
+        }
+        benchmark::DoNotOptimize(size);
+    }
+}
+
 // The physical floor: one copy of a decoded picture.
 void CopyDecodedPicture(benchmark::State& state) {
     std::vector<uint8_t> source(vindel::DecodedPictureSize, 1);
@@ -63,6 +90,9 @@ void CopyDecodedPicture(benchmark::State& state) {
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(BenchmarkName("TurboJpeg", file).c_str(), DecompressJpeg,
                                      std::string(file))
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(BenchmarkName("TurboJpegCompress", file).c_str(),
+                                     CompressDecodedPicture, std::string(file))
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("Memcpy/picture", CopyDecodedPicture)

@@ -1,9 +1,8 @@
 // The three picture improvements on a 640 x 480 photograph, one by one and chained as
 // save-all applies them, beside compressing the 1280 x 960 result to JPEG at quality 90,
 // the step that save-all takes for every picture anyway. The two figures to compare:
-// EnhanceChainOnPhoto and TurboJpegQuality90OnChainResult. TurboJpegQuality90OnPhoto is
-// the compression of a save-all run without enhancements. The context names the kernel
-// set (TORV_SIMD lowers it).
+// EnhanceChainOnPhoto and TurboJpegQuality90OnChainResult. The chain's label names the
+// kernel set (TORV_SIMD lowers it).
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -15,11 +14,6 @@ namespace torv {
 namespace {
 
 constexpr int JpegQuality = 90;
-
-[[maybe_unused]] const bool kernelSetNamed = [] {
-    benchmark::AddCustomContext("enhance kernels", std::string(SimdSetName(ActiveSimdSet())));
-    return true;
-}();
 
 // A photograph scaled to the camera's size; empty when the photo is missing.
 const Picture& Photo() {
@@ -94,6 +88,7 @@ void EnhanceChainOnPhoto(benchmark::State& state) {
         BoostSaturation(p, p);
         EnlargePseudoSxga(p);
     });
+    state.SetLabel(std::string(SimdSetName(ActiveSimdSet())));
 }
 
 // libjpeg-turbo compressing picture at quality 90 from its blue-green-red rows.
@@ -118,11 +113,6 @@ void TurboJpegQuality90OnChainResult(benchmark::State& state) {
     if (HavePhoto(state)) TurboJpegQuality90(state, Enhanced());
 }
 
-// The compression a save-all run without enhancements does for each picture.
-void TurboJpegQuality90OnPhoto(benchmark::State& state) {
-    if (HavePhoto(state)) TurboJpegQuality90(state, Photo());
-}
-
 void EncodeJpegOnEnlargedPhoto(benchmark::State& state) {
     if (!HavePhoto(state)) return;
     for (auto _ : state) {
@@ -137,7 +127,6 @@ BENCHMARK(EnlargePseudoSxgaOnPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterNeighboursOnEnlargedPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(EnhanceChainOnPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(TurboJpegQuality90OnChainResult)->Unit(benchmark::kMillisecond);
-BENCHMARK(TurboJpegQuality90OnPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeJpegOnEnlargedPhoto)->Unit(benchmark::kMillisecond);
 
 }  // namespace

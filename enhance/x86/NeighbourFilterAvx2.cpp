@@ -30,6 +30,10 @@ struct Avx2 {
     static Vector ShiftLeft16(Vector v) {
         return _mm256_slli_epi16(v, N);
     }
+    // The last lane of earlier, then every lane of later but its last.
+    static Vector FollowOn(Vector earlier, Vector later) {
+        return _mm256_alignr_epi8(later, _mm256_permute2x128_si256(earlier, later, 0x21), 12);
+    }
     static Vector SaturatingSubtract8(Vector a, Vector b) { return _mm256_subs_epu8(a, b); }
     static Vector Add16(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
     static Vector Subtract16(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }

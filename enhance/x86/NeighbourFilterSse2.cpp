@@ -33,6 +33,10 @@ struct Sse2 {
     static Vector ShiftLeft16(Vector v) {
         return _mm_slli_epi16(v, N);
     }
+    // The last lane of earlier, then every lane of later but its last.
+    static Vector FollowOn(Vector earlier, Vector later) {
+        return _mm_or_si128(_mm_slli_si128(later, 4), _mm_srli_si128(earlier, 12));
+    }
     static Vector SaturatingSubtract8(Vector a, Vector b) { return _mm_subs_epu8(a, b); }
     static Vector Add16(Vector a, Vector b) { return _mm_add_epi16(a, b); }
     static Vector Subtract16(Vector a, Vector b) { return _mm_sub_epi16(a, b); }

@@ -91,6 +91,9 @@ void VectorFilterRow(const FilterRowInput& input, uint8_t* target) {
         const int end = std::min(start + Stretch, vectorWidth);
         // Ring columns start to end + 1 hold the windows of pixels start to end - 1.
         SumColumns<V>(input, start, end - start + 2, blueRedSums, greenTopSums);
+        // A pixel's distance to its left neighbour is the one from that neighbour to
+        // its right, found by the previous vector but at a stretch's start.
+        Vector<V> previousRight = V::Splat(0);
         for (int x = start; x < end; x += Lanes) {
             const int c = x + 1;  // ring column
             const Vector<V> neighbours[8] = {
@@ -104,11 +107,15 @@ void VectorFilterRow(const FilterRowInput& input, uint8_t* target) {
             V::Store(below.downLeft + c, downLeft);
             V::Store(below.down + c, down);
             V::Store(below.downRight + c, downRight);
+            const Vector<V> right = Distance<V>(centre, neighbours[4]);
+            const Vector<V> left =
+                x == start ? Distance<V>(centre, neighbours[3]) : V::FollowOn(previousRight, right);
+            previousRight = right;
             const Vector<V> distances[8] = {V::Load(above.downRight + c - 1),
                                             V::Load(above.down + c),
                                             V::Load(above.downLeft + c + 1),
-                                            Distance<V>(centre, neighbours[3]),
-                                            Distance<V>(centre, neighbours[4]),
+                                            left,
+                                            right,
                                             downLeft,
                                             down,
                                             downRight};
