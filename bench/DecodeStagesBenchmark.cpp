@@ -32,8 +32,14 @@ struct RecordedWalk {
 
 RecordedWalk* recording = nullptr;  // the kernel table below has no other way in
 
+int32_t ActiveCodeDecoding(CoefficientBlock& coefficients, const uint8_t* code,
+                           const DecoderContext& context) {
+    return ActiveKernels().decodeBlockCode(coefficients, code, context);
+}
+
 constexpr DecoderKernels RecordingKernels = {
     .frameStream = FrameStream,
+    .decodeBlockCode = ActiveCodeDecoding,
     .reconstructBlocks =
         [](std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions) {
             recording->coded.insert(recording->coded.end(), blocks.begin(), blocks.end());
@@ -50,6 +56,7 @@ constexpr DecoderKernels RecordingKernels = {
 // The walk alone: every block code decoded, nothing reconstructed.
 constexpr DecoderKernels CodeDecodingOnly = {
     .frameStream = FrameStream,
+    .decodeBlockCode = ActiveCodeDecoding,
     .reconstructBlocks = [](std::span<PendingBlock>, std::span<const int32_t>) {},
     .repeatBlock = [](PlaneBuffer&, const PlaneBuffer&, int16_t, std::span<const int32_t>) {},
 };

@@ -68,7 +68,7 @@ void DecodeMacroblocks(DecoderContext& context) {
                 readPosition += 2;
             } else {
                 PendingBlock& block = pending[pendingCount++];
-                readPosition += DecodePaddedBlockCode(block.coefficients, code, context) + 1;
+                readPosition += kernels.decodeBlockCode(block.coefficients, code, context) + 1;
                 block.multipliers = context.blockQuant[b];
                 block.plane = &plane;
                 block.blockNumber = blockNumber;

@@ -20,6 +20,20 @@ enum PlaneIndex : uint8_t { LumaPlane, BlueDifferencePlane, RedDifferencePlane }
 
 struct DecoderKernels;
 
+// A code's effect on the coefficients of its block at position p: first goes to p and
+// second to p + 1, each unless its sink flag sends it nowhere; a long code adds its
+// second byte's low seven bits (secondByteMask) to first. The next position is
+// (p & keep) + advance.
+struct CodeRule {
+    int16_t first;
+    int16_t second;
+    uint8_t secondByteMask;
+    uint8_t firstToSink;
+    uint8_t secondToSink;
+    uint8_t keep;
+    uint8_t advance;
+};
+
 struct DecoderContext {
     CoefficientBlock lumaQuant{};
     CoefficientBlock chromaQuant{};
@@ -40,6 +54,9 @@ struct DecoderContext {
     ByteTable pairLowTable{};
     ByteTable pairHighTable{};
     ByteTable shortLevelTable{};
+    // What each code does, by its tag and first byte (entry 256 tag + byte), for the
+    // decoders that look a code up instead of branching on its tag.
+    std::array<CodeRule, 1024> codeRules{};
     int32_t outputStride = 0;
     uint8_t* output = nullptr;                // the caller's buffer, width x height x 3 bytes
     const DecoderKernels* kernels = nullptr;  // SetUpDecoder chooses ActiveKernels()
@@ -51,8 +68,9 @@ struct DecoderContext {
 };
 
 size_t StreamCapacity(const DecoderContext& context);
-// The longest block code reads 129 bytes past its marker.
-constexpr int32_t StreamPadding = 130;
+// The longest block code reads 129 bytes past its marker; the windowed decoder loads
+// eight bytes from at most byte 129 on.
+constexpr int32_t StreamPadding = 137;
 
 // DecodePicture with the given kernels, for comparing kernel sets.
 int16_t DecodePictureWith(const DecoderKernels& kernels, const uint8_t* compressed, int32_t length,

@@ -9,6 +9,7 @@ namespace {
 
 constexpr DecoderKernels PlainKernels = {
     .frameStream = FrameStream,
+    .decodeBlockCode = DecodePaddedBlockCode,
     .dequantiseBlock = DequantiseBlock,
     .inverseTransformBlock = InverseTransformBlock,
     .storeBlock = StoreBlock,

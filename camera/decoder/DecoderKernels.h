@@ -10,6 +10,9 @@ namespace vindel {
 
 struct DecoderKernels {
     MarkerCounts (*frameStream)(const uint8_t* compressed, int32_t length, DecoderContext& context);
+    // Returns the index of the byte where decoding stopped, as DecodePaddedBlockCode.
+    int32_t (*decodeBlockCode)(CoefficientBlock& coefficients, const uint8_t* code,
+                               const DecoderContext& context);
     void (*dequantiseBlock)(CoefficientBlock& workBlock, const CoefficientBlock& coefficients,
                             const CoefficientBlock& multipliers);
     void (*inverseTransformBlock)(CoefficientBlock& workBlock);

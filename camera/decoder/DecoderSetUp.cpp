@@ -2,6 +2,7 @@
 
 #include "DecoderContext.h"
 #include "DecoderKernels.h"
+#include "StreamFormat.h"
 
 namespace vindel {
 namespace {
@@ -101,6 +102,17 @@ void BuildCodeTables(DecoderContext& context) {
         context.pairLowTable[b] = SignedBits(b, 3);
         context.pairHighTable[b] = SignedBits(b >> 3, 3);
         context.shortLevelTable[b] = SignedBits(b, 6);
+    }
+    constexpr uint8_t Sink = 1;
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<uint8_t>(b);
+        const auto position = static_cast<uint8_t>(b & 0x3F);
+        context.codeRules[256 * PositionCode + b] = {0, 0, 0, Sink, Sink, 0, position};
+        context.codeRules[256 * PairCode + b] = {
+            context.pairHighTable[b], context.pairLowTable[b], 0, 0, 0, 0xFF, 2};
+        context.codeRules[256 * ShortCode + b] = {
+            context.shortLevelTable[b], 0, 0, 0, Sink, 0xFF, 1};
+        context.codeRules[256 * LongCode + b] = {LongValue(byte, 0), 0, 0x7F, 0, Sink, 0xFF, 1};
     }
 }
 

@@ -186,6 +186,33 @@ TEST_P(KernelParityTest, Framing) {
     }
 }
 
+// Block codes of every tag mix, zeros among their bytes or none, codes long enough to
+// stop at the 128th byte, position codes that jump back, and blocks that already hold
+// values: the vector sets' decoder writes where the plain one does and stops where it
+// stops.
+TEST_P(KernelParityTest, BlockCodes) {
+    std::mt19937_64 random(17);
+    for (int trial = 0; trial < 300000; ++trial) {
+        Bytes code(1 + StreamPadding);
+        code[0] = static_cast<uint8_t>(FirstBlockMarker + random() % 64);
+        const auto length = 1 + static_cast<size_t>(random() % (trial % 8 == 0 ? 140 : 40));
+        const uint64_t zeroShare = random() % 3 == 0 ? 0 : random() % 16;
+        const uint64_t tagBias = random() % 5;  // 4: any tag; else mostly this one
+        for (size_t k = 1; k < std::min(length, code.size()); ++k) {
+            auto byte = static_cast<uint8_t>(random());
+            if (tagBias < 4 && random() % 4 != 0)
+                byte = static_cast<uint8_t>((byte & 0x3F) | tagBias << 6);
+            code[k] = random() % 64 < zeroShare ? 0 : byte;
+        }
+        CoefficientBlock plainBlock = trial % 4 == 0 ? AnyValues(random) : CoefficientBlock{};
+        CoefficientBlock vectorBlock = plainBlock;
+        const int32_t plainStop = Plain().decodeBlockCode(plainBlock, code.data(), context);
+        const int32_t vectorStop = Vector().decodeBlockCode(vectorBlock, code.data(), context);
+        ASSERT_EQ(vectorStop, plainStop) << "trial " << trial;
+        ASSERT_EQ(vectorBlock, plainBlock) << "trial " << trial;
+    }
+}
+
 // Every (Y, Cb, Cr) triple once: each picture holds four Cb values; within it, every
 // chroma sample pairs one Cr value with four Y values on its 2 x 2 pixels.
 TEST_P(KernelParityTest, ColourConversionOfEveryTriple) {

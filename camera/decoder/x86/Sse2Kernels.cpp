@@ -121,6 +121,7 @@ void ReconstructBlocksSse2(std::span<PendingBlock> blocks,
 void AddSse2Kernels(DecoderKernels& kernels) {
     kernels.reconstructBlocks = ReconstructBlocksSse2;
     kernels.frameStream = FrameStreamSse2;
+    kernels.decodeBlockCode = DecodeBlockCodeWindowed;
     kernels.dequantiseBlock = DequantiseBlockSse2;
     kernels.inverseTransformBlock = InverseTransformBlockSse2;
     kernels.storeBlock = StoreBlockSse2;
