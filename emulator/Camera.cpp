@@ -1,6 +1,7 @@
 #include "Camera.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -85,17 +86,21 @@ bool Camera::StillBusy(uint32_t code) {
 
 uint8_t Camera::PictureInfo(uint8_t index, std::span<uint8_t> buffer) {
     if (settings_.refuse) return *settings_.refuse;
-    std::vector<StoredPicture> pictures = store_.List();
+    const std::vector<StoredPicture>& pictures = store_.List();
     if (index >= pictures.size()) return vindel::StatusNoPicture;
+    // A picture may have been rewritten in place since the listing: its size now.
+    std::error_code error;
+    const uint64_t stored = std::filesystem::file_size(pictures[index].path, error);
+    if (error) return vindel::StatusNoPicture;
     // Sizes beyond 32 bits saturate: such a picture is refused by any client anyway.
-    uint64_t size = std::min<uint64_t>(pictures[index].size, std::numeric_limits<uint32_t>::max());
+    uint64_t size = std::min<uint64_t>(stored, std::numeric_limits<uint32_t>::max());
     vindel::PutLittleEndian32(&buffer[1], static_cast<uint32_t>(size));
     return vindel::StatusDone;
 }
 
 uint8_t Camera::PictureTransfer(ClientId client, uint8_t index) {
     if (settings_.refuse) return *settings_.refuse;
-    std::vector<StoredPicture> pictures = store_.List();
+    const std::vector<StoredPicture>& pictures = store_.List();
     if (index >= pictures.size()) return vindel::StatusNoPicture;
     uint64_t limit =
         std::min(vindel::MaxReadLength, settings_.shortRead.value_or(vindel::MaxReadLength));

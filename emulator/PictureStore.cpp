@@ -1,5 +1,8 @@
 #include "PictureStore.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -44,11 +47,29 @@ std::vector<StoredPicture> ListFiles(const std::filesystem::path& folder) {
     for (const std::string& name : VisibleNames(folder)) {
         std::error_code error;
         std::filesystem::path path = folder / name;
-        if (!std::filesystem::is_regular_file(path, error)) continue;
-        uint64_t size = std::filesystem::file_size(path, error);
-        if (!error) pictures.push_back({path, size});
+        if (std::filesystem::is_regular_file(path, error)) pictures.push_back({std::move(path)});
     }
     return pictures;
+}
+
+const std::vector<StoredPicture>& PictureStore::List() const {
+    // A folder's modification time moves in clock ticks: a change in the same tick as
+    // the listing may leave it as it was. A listing is trusted only when the folder
+    // had not changed for a while before it was taken.
+    constexpr int64_t QuietNanoseconds = 100'000'000;
+    struct stat status {};
+    timespec now{};
+    if (::stat(folder_.c_str(), &status) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        listedChange_.reset();
+        listed_ = ListFiles(folder_);
+        return listed_;
+    }
+    const std::pair<int64_t, int64_t> change = {status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+    if (listedChange_ == change) return listed_;
+    listed_ = ListFiles(folder_);
+    const int64_t age = (now.tv_sec - change.first) * 1'000'000'000 + now.tv_nsec - change.second;
+    listedChange_ = age >= QuietNanoseconds ? std::optional(change) : std::nullopt;
+    return listed_;
 }
 
 std::optional<std::string> PictureStore::Add(const std::vector<uint8_t>& bytes,

@@ -5,17 +5,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torv::emulator {
 
 struct StoredPicture {
     std::filesystem::path path;
-    uint64_t size = 0;
 };
 
-// The regular files of a folder whose names do not begin with a dot, with their sizes,
-// in byte order of their names.
+// The regular files of a folder whose names do not begin with a dot, in byte order of
+// their names.
 std::vector<StoredPicture> ListFiles(const std::filesystem::path& folder);
 
 class PictureStore {
@@ -25,15 +25,19 @@ class PictureStore {
     const std::filesystem::path& folder() const { return folder_; }
 
     // The pictures in index order: the regular files whose names do not begin with a
-    // dot, in byte order of their names. Listed afresh on every call, since someone
-    // may add or remove files while the camera is serving.
-    std::vector<StoredPicture> List() const { return ListFiles(folder_); }
+    // dot, in byte order of their names. Someone may add or remove files while the
+    // camera is serving, so the folder is listed again whenever it has changed.
+    const std::vector<StoredPicture>& List() const;
 
     // Stores a new picture under NextPictureName; its name, or empty with *error set.
     std::optional<std::string> Add(const std::vector<uint8_t>& bytes, std::string* error) const;
 
   private:
     std::filesystem::path folder_;
+    // The last listing and the folder's modification time it reflects; no time when
+    // the listing cannot be trusted for the next call.
+    mutable std::vector<StoredPicture> listed_;
+    mutable std::optional<std::pair<int64_t, int64_t>> listedChange_;
 };
 
 // The name of a new picture, sorting after every name given: the digits just before

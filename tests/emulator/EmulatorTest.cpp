@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "DriverProtocol.h"
 #include "EmulatorProcess.h"
@@ -99,7 +101,10 @@ TEST_F(EmulatorTest, ServesPicturesInNameOrderThroughThePipe) {
     EXPECT_EQ(pipe->Read(MiB16), large);
 }
 
-TEST_F(EmulatorTest, ListsTheStoreAfreshOnEveryRequest) {
+// The camera keeps its listing while the folder is unchanged; changes right after a
+// listing (in the same clock tick) and after a quiet time are both seen, and a picture
+// rewritten in place has its new size.
+TEST_F(EmulatorTest, SeesEveryChangeToTheStoreOnTheNextRequest) {
     ASSERT_TRUE(camera.Start());
     auto control = Open();
     EXPECT_EQ(Count(*control), 0);
@@ -109,6 +114,22 @@ TEST_F(EmulatorTest, ListsTheStoreAfreshOnEveryRequest) {
     std::filesystem::remove(camera.StoreDir() / "x.torv");
     EXPECT_EQ(Count(*control), 0);
     EXPECT_EQ(Status(*control, vindel::IoctlPictureInfo, 0), vindel::StatusNoPicture);
+
+    Store("y.torv", 64);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Count(*control), 1);  // a listing of a folder quiet for a while
+    EXPECT_EQ(Count(*control), 1);
+    Store("z.torv", 64);
+    EXPECT_EQ(Count(*control), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Count(*control), 2);
+    std::vector<uint8_t> rewritten = Pattern(300, 5);
+    WriteBytes(camera.StoreDir() / "z.torv", rewritten);  // in place: the folder is unchanged
+    auto reply = control->Poll(vindel::IoctlPictureInfo, 1);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->pictureSize(), 300u);
+    std::filesystem::remove(camera.StoreDir() / "y.torv");
+    EXPECT_EQ(Count(*control), 1);
 }
 
 TEST_F(EmulatorTest, FailedRequestsStillSendEveryPartOfTheReply) {
