@@ -67,19 +67,15 @@ Lanes TwoRows(const CoefficientBlock& first, const CoefficientBlock& second, int
     return _mm256_inserti128_si256(_mm256_castsi128_si256(row(first)), row(second), 1);
 }
 
-// Results as stored samples: shifted, clamped, each row's lanes reversed (the first
-// result of a row is its rightmost sample), two rows packed into each half's bytes.
+// Results as stored samples: shifted, packed, clamped (on the bytes, which gives the
+// same as on the words), two rows in each half's bytes. Each row's lanes are already in
+// sample order.
 Lanes StoredRows(Lanes upper, Lanes lower) {
-    const Lanes reverse = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1,  //
-                                           14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
-    Lanes rows[2] = {upper, lower};
-    for (Lanes& row : rows) {
-        row = _mm256_adds_epi16(row, _mm256_set1_epi16(LevelShift));
-        row = _mm256_min_epi16(_mm256_max_epi16(row, _mm256_set1_epi16(StoredMinimum)),
-                               _mm256_set1_epi16(StoredMaximum));
-        row = _mm256_shuffle_epi8(row, reverse);
-    }
-    return _mm256_packus_epi16(rows[0], rows[1]);
+    const Lanes shift = _mm256_set1_epi16(LevelShift);
+    const Lanes bytes =
+        _mm256_packus_epi16(_mm256_adds_epi16(upper, shift), _mm256_adds_epi16(lower, shift));
+    return _mm256_min_epu8(_mm256_max_epu8(bytes, _mm256_set1_epi8(StoredMinimum)),
+                           _mm256_set1_epi8(static_cast<int8_t>(StoredMaximum)));
 }
 
 void StoreTwoBlocks(const PendingBlock& first, const PendingBlock& second, const Lanes rows[8],
@@ -118,7 +114,7 @@ void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(&block->coefficients[8 * r]),
                                  _mm_setzero_si128());
         }
-        transform::Steps<Avx2Ops>::Transform(rows);
+        transform::Steps<Avx2Ops>::Transform<true>(rows);
         StoreTwoBlocks(first, second, rows, blockPositions);
     }
     ReconstructBlocksSse2(blocks.subspan(i), blockPositions);

@@ -68,24 +68,24 @@ void InverseTransformBlockSse2(CoefficientBlock& workBlock) {
     for (int j = 0; j < 8; ++j) Put(&workBlock[8 * j], rows[j]);
 }
 
-// Two rows of results as stored samples, each row's lanes in reverse order: the
-// first result of a row is its rightmost sample.
+// Two rows of results, each row's lanes already in sample order, as stored samples.
+// Clamping the bytes after the pack gives the same as clamping the words before it.
 Row StoredRows(Row upper, Row lower) {
-    const Row minimum = Splat(StoredMinimum), maximum = Splat(StoredMaximum);
-    Row rows[2] = {upper, lower};
-    for (Row& row : rows) {
-        row =
-            _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(row, Splat(LevelShift)), minimum), maximum);
-        row = _mm_shufflehi_epi16(_mm_shufflelo_epi16(row, 0x1B), 0x1B);
-        row = _mm_shuffle_epi32(row, 0x4E);
-    }
-    return _mm_packus_epi16(rows[0], rows[1]);
+    const Row shift = Splat(LevelShift);
+    const Row bytes = _mm_packus_epi16(_mm_adds_epi16(upper, shift), _mm_adds_epi16(lower, shift));
+    return _mm_min_epu8(_mm_max_epu8(bytes, _mm_set1_epi8(StoredMinimum)),
+                        _mm_set1_epi8(static_cast<int8_t>(StoredMaximum)));
 }
 
 void StoreBlockSse2(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,
                     std::span<const int32_t> blockPositions) {
     Row rows[8];
-    for (int y = 0; y < 8; ++y) rows[y] = Load(&workBlock[8 * y]);
+    for (int y = 0; y < 8; ++y) {
+        // The first result of a row is its rightmost sample.
+        const Row row = Load(&workBlock[8 * y]);
+        rows[y] =
+            _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(row, 0x1B), 0x1B), 0x4E);
+    }
     StoreRowsSse2(plane, rows, blockNumber, blockPositions);
 }
 
@@ -113,7 +113,7 @@ void ReconstructBlocksSse2(std::span<PendingBlock> blocks,
             Put(&block.coefficients[8 * r], _mm_setzero_si128());
             rows[r] = _mm_mulhi_epi16(dequantised, Load(&PrescaleTable[8 * r]));
         }
-        transform::Steps<Sse2Ops>::Transform(rows);
+        transform::Steps<Sse2Ops>::Transform<true>(rows);
         StoreRowsSse2(*block.plane, rows, block.blockNumber, blockPositions);
     }
 }

@@ -4,6 +4,7 @@
 // half); every step is lane by lane, so both compute exactly what the plain code does.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "TransformConstants.h"
@@ -122,7 +123,10 @@ struct Steps {
         return h;
     }
 
-    // rows: the prescaled rows of the block in, its rows of results out.
+    // rows: the prescaled rows of the block in, its rows of results out. Mirrored gives
+    // each row's lanes in reverse order, as samples are stored (the first result of a
+    // row is its rightmost sample), at no cost: the transpose takes the rows reversed.
+    template <bool Mirrored = false>
     static void Transform(Row rows[8]) {
         const Halves left = FirstPassLeft(rows);
         const Halves right = FirstPassRight(rows);
@@ -132,7 +136,8 @@ struct Steps {
             joined.o[i] = Ops::JoinHalves(left.o[i], right.o[i]);
         }
         Combine(joined, rows);  // rows[k], lane c
-        Ops::Transpose(rows);   // rows[c], lane k
+        if constexpr (Mirrored) std::reverse(rows, rows + 8);
+        Ops::Transpose(rows);  // rows[c], lane k (or 7 - k)
         Row results[8];
         Combine(SecondPass(rows), results);
         for (int j = 0; j < 8; ++j) rows[j] = Shr<4>(results[j]);

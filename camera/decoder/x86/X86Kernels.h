@@ -17,7 +17,8 @@ int32_t DecodeBlockCodeWindowed(CoefficientBlock& coefficients, const uint8_t* c
 void ConvertColourSse2(DecoderContext& context);
 void ConvertColourAvx2(DecoderContext& context);
 void ReconstructBlocksSse2(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions);
-// Stores eight rows of transform results as a block's samples.
+// Stores eight rows of transform results, each row's lanes in sample order (mirrored),
+// as a block's samples.
 void StoreRowsSse2(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumber,
                    std::span<const int32_t> blockPositions);
 
