@@ -9,8 +9,9 @@ SimdSet BestSupportedSet() {
 #if defined(__x86_64__)
     __builtin_cpu_init();
     // AVX2 kernels also rely on the operating system saving the wide registers, which
-    // __builtin_cpu_supports checks along with the instruction set itself.
-    if (__builtin_cpu_supports("avx2")) return SimdSet::Avx2;
+    // __builtin_cpu_supports checks along with the instruction set itself. They count
+    // bits with POPCNT, which every AVX2 processor has.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return SimdSet::Avx2;
     return SimdSet::Sse2;  // part of every x86-64 processor
 #else
     return SimdSet::None;

@@ -23,6 +23,12 @@ class Framer {
     }
     uint8_t* End() { return bytes_ + length_; }
     void Advance(int32_t count) { length_ += count; }
+    bool Started() const { return started_; }
+    // Markers that a vector loop has appended itself.
+    void Count(const MarkerCounts& counts) {
+        counts_.macroblockMarkers += counts.macroblockMarkers;
+        counts_.blockMarkers += counts.blockMarkers;
+    }
 
     // Acts on the marker byte at compressed[k]; false when it ends the stream.
     bool Marker(const uint8_t* compressed, int32_t k) {

@@ -158,21 +158,47 @@ TEST_P(KernelParityTest, ReconstructBatches) {
 
 // Received bytes with zero runs of every length before every kind of marker, escapes
 // among them, and stream lengths that end anywhere in the last sixteen bytes.
+Bytes AnyReceivedBytes(std::mt19937& random) {
+    Bytes received(random() % 600);
+    const int zeroShare = 1 + static_cast<int>(random() % 8);
+    for (uint8_t& byte : received) {
+        const uint32_t roll = random() % 16;
+        byte = roll < static_cast<uint32_t>(zeroShare) ? 0
+               : roll == 15                            ? static_cast<uint8_t>(random() % 4 * 32)
+                                                       : static_cast<uint8_t>(random());
+    }
+    return received;
+}
+
+// A started stream as cameras send it, kilobytes long: data runs between zero runs
+// (now and then longer than 64 bytes) and markers of every kind from 64 up, escapes
+// among them often; then, mostly, an end marker and bytes after it.
+Bytes StreamLikeBytes(std::mt19937& random) {
+    Bytes received(random() % 12);
+    for (const uint8_t byte : {0, 0, 1}) received.push_back(byte);
+    const auto markers = 1 + random() % 400;
+    for (uint32_t m = 0; m < markers; ++m) {
+        for (auto n = random() % 40; n > 0; --n) received.push_back(1 + random() % 255);
+        const auto zeros = random() % 50 == 0 ? 1 + random() % 140 : 1 + random() % 3;
+        received.insert(received.end(), zeros, 0);
+        received.push_back(random() % 3 == 0 ? EscapeMarker : 64 + random() % 192);
+    }
+    if (random() % 4 != 0) {
+        for (const uint8_t byte : {0, 2}) received.push_back(byte);
+        for (auto n = random() % 100; n > 0; --n) received.push_back(random() % 256);
+    }
+    received.resize(received.size() - random() % std::min<size_t>(received.size(), 70));
+    return received;
+}
+
 TEST_P(KernelParityTest, Framing) {
     std::mt19937 random(13);
     DecoderContext vector;
     vector.width = PictureWidth;
     vector.height = PictureHeight;
     ASSERT_TRUE(SetUpDecoder(vector));
-    for (int trial = 0; trial < 2000; ++trial) {
-        Bytes received(random() % 600);
-        const int zeroShare = 1 + static_cast<int>(random() % 8);
-        for (uint8_t& byte : received) {
-            const uint32_t roll = random() % 16;
-            byte = roll < static_cast<uint32_t>(zeroShare) ? 0
-                   : roll == 15                            ? static_cast<uint8_t>(random() % 4 * 32)
-                                                           : static_cast<uint8_t>(random());
-        }
+    for (int trial = 0; trial < 4000; ++trial) {
+        const Bytes received = trial % 2 ? AnyReceivedBytes(random) : StreamLikeBytes(random);
         const auto length = static_cast<int32_t>(received.size());
         const MarkerCounts plainCounts = Plain().frameStream(received.data(), length, context);
         const MarkerCounts vectorCounts = Vector().frameStream(received.data(), length, vector);

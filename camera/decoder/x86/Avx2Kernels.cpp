@@ -132,6 +132,7 @@ void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
 namespace vindel {
 
 void AddAvx2Kernels(DecoderKernels& kernels) {
+    kernels.frameStream = FrameStreamAvx2;
     kernels.reconstructBlocks = ReconstructBlocksAvx2;
     kernels.convertColour = ConvertColourAvx2;
 }

@@ -12,6 +12,7 @@ void AddSse2Kernels(DecoderKernels& kernels);
 void AddAvx2Kernels(DecoderKernels& kernels);
 
 MarkerCounts FrameStreamSse2(const uint8_t* compressed, int32_t length, DecoderContext& context);
+MarkerCounts FrameStreamAvx2(const uint8_t* compressed, int32_t length, DecoderContext& context);
 int32_t DecodeBlockCodeWindowed(CoefficientBlock& coefficients, const uint8_t* code,
                                 const DecoderContext& context);
 void ConvertColourSse2(DecoderContext& context);
