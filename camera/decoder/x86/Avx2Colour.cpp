@@ -70,16 +70,16 @@ struct ChromaTerms {
     Lanes blue, green, red;
 };
 
-// Sixteen chroma samples less the offset, in quarters 0, 2 | 1, 3: doubling each
-// 128-bit lane then gives the pixels in order.
+// Sixteen chroma samples less the offset.
 Lanes ChromaDifference(const uint8_t* samples) {
     const Lanes wide =
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples)));
-    return _mm256_permute4x64_epi64(_mm256_sub_epi16(wide, Splat(ChromaOffset)), 0xD8);
+    return _mm256_sub_epi16(wide, Splat(ChromaOffset));
 }
 
-// Sixteen chroma samples of each plane, as terms for the thirty-two pixels they cover:
-// low holds pixels 0-15, high pixels 16-31.
+// Sixteen chroma samples of each plane, as terms for the thirty-two pixels they cover,
+// in the order the unpacks within 128-bit lanes give: low holds pixels 0-7 | 16-23,
+// high pixels 8-15 | 24-31.
 void ChromaTermsOf(const uint8_t* blueDifference, const uint8_t* redDifference, ChromaTerms& low,
                    ChromaTerms& high) {
     const Lanes b = ChromaDifference(blueDifference), r = ChromaDifference(redDifference);
@@ -102,18 +102,19 @@ Lanes Mask(const int8_t (&bytes)[32]) {
     return _mm256_load_si256(reinterpret_cast<const Lanes*>(bytes));
 }
 
-// The pack works per 128-bit lane; the permute puts the pixels back in order.
-Lanes PackInOrder(Lanes low, Lanes high) {
-    return _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
-}
+// Pixels 0-7 | 16-23 and 8-15 | 24-31: the pack, which works per 128-bit lane, puts
+// them in order.
+Lanes PackInOrder(Lanes low, Lanes high) { return _mm256_packus_epi16(low, high); }
 
 // Thirty-two pixels of one row: 96 bytes at out.
 void ConvertThirtyTwo(const uint8_t* luma, const ChromaTerms& low, const ChromaTerms& high,
                       uint8_t* out) {
     Lanes blue[2], green[2], red[2];
+    const Lanes bytes = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(luma));
+    const Lanes halves[2] = {_mm256_unpacklo_epi8(bytes, _mm256_setzero_si256()),
+                             _mm256_unpackhi_epi8(bytes, _mm256_setzero_si256())};
     for (int half = 0; half < 2; ++half) {
-        const Lanes samples = _mm256_cvtepu8_epi16(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + 16 * half)));
+        const Lanes samples = halves[half];
         const Lanes difference = _mm256_sub_epi16(samples, Splat(LumaOffset));
         const Lanes scaled = _mm256_slli_epi16(difference, 7);
         const Lanes negative = _mm256_srai_epi16(difference, 15);
