@@ -4,7 +4,6 @@
 // half); every step is lane by lane, so both compute exactly what the plain code does.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "TransformConstants.h"
@@ -136,7 +135,13 @@ struct Steps {
             joined.o[i] = Ops::JoinHalves(left.o[i], right.o[i]);
         }
         Combine(joined, rows);  // rows[k], lane c
-        if constexpr (Mirrored) std::reverse(rows, rows + 8);
+        if constexpr (Mirrored) {
+            for (int k = 0; k < 4; ++k) {
+                const Row row = rows[k];
+                rows[k] = rows[7 - k];
+                rows[7 - k] = row;
+            }
+        }
         Ops::Transpose(rows);  // rows[c], lane k (or 7 - k)
         Row results[8];
         Combine(SecondPass(rows), results);
