@@ -24,12 +24,20 @@ struct DownDistances {
     int32_t* downRight;
 };
 
+// A ring row's pixels split for 16-bit arithmetic: blue | red << 16, and green alone.
+struct SplitRow {
+    const Quad* blueRed;
+    const Quad* green;
+};
+
 // One picture row for the neighbour filter: its ring row (index 0 is the left ring pixel)
-// with the ring rows above and below it, and the distances from the row above to it.
+// with the ring rows above and below it, the three split, and the distances from the row
+// above to it.
 struct FilterRowInput {
     const Quad* up;
     const Quad* row;
     const Quad* down;
+    SplitRow splitUp, splitRow, splitDown;
     const DownDistances* above;
     const DownDistances* below;  // filled by the filter for ring columns 1 to width
     int width;                   // picture pixels; the ring rows hold width + 2
@@ -47,6 +55,8 @@ struct EnhanceKernels {
     void (*filterRow)(const FilterRowInput& input, uint8_t* target);
     // count blue-green-red pixels as quads.
     void (*toQuads)(const uint8_t* bgr, int count, Quad* quads);
+    // count quads as the two halves of a SplitRow.
+    void (*splitQuads)(const Quad* quads, int count, Quad* blueRed, Quad* green);
     // Byte i of out is the truncated mean of byte i of the four or eight rows.
     void (*averageOf4)(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                        int count, uint8_t* out);
@@ -76,6 +86,7 @@ void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map);
 void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels);
 int32_t Distance(Quad a, Quad b);
 void ToQuads(const uint8_t* bgr, int count, Quad* quads);
+void SplitQuads(const Quad* quads, int count, Quad* blueRed, Quad* green);
 void AverageOf4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int count,
                 uint8_t* out);
 void AverageOf8(const uint8_t* const* rows, int count, uint8_t* out);

@@ -4,6 +4,7 @@
 #include "Enhance.h"
 #include "EnhanceKernels.h"
 #include "FilterBand.h"
+#include "RowLoops.h"
 
 namespace torv {
 namespace {
@@ -79,6 +80,10 @@ void ToQuads(const uint8_t* bgr, int count, Quad* quads) {
     for (int x = 0; x < count; ++x, bgr += 3) quads[x] = bgr[0] | bgr[1] << 8 | bgr[2] << 16;
 }
 
+void SplitQuads(const Quad* quads, int count, Quad* blueRed, Quad* green) {
+    SplitQuadsLoop(quads, count, blueRed, green);
+}
+
 }  // namespace plain
 
 void FromQuads(const Quad* quads, int count, uint8_t* bgr) {
@@ -92,6 +97,8 @@ FilterBand::FilterBand(Picture& target, const EnhanceKernels& kernels)
       ringWidth_(target.width + 2),
       stride_(static_cast<size_t>(ringWidth_) + VectorSlack),
       rows_(3 * stride_),
+      blueRed_(3 * stride_),
+      green_(3 * stride_),
       distances_(6 * stride_) {
     DownDistances* sets[2] = {&above_, &below_};
     for (int set = 0; set < 2; ++set) {
@@ -101,15 +108,17 @@ FilterBand::FilterBand(Picture& target, const EnhanceKernels& kernels)
 }
 
 void FilterBand::Filter(int y) {
+    const int up = std::max(y - 1, 0);
+    const int down = std::min(y + 1, target_.height - 1);
     const Quad* row = Row(y);
-    const Quad* down = Row(std::min(y + 1, target_.height - 1));
-    const FilterRowInput input = {
-        Row(std::max(y - 1, 0)), row, down, &above_, &below_, target_.width};
+    const Quad* downRow = Row(down);
+    const FilterRowInput input = {Row(up),     row,     downRow, Split(up),    Split(y),
+                                  Split(down), &above_, &below_, target_.width};
     kernels_.filterRow(input, target_.row(y));
     // The ring pixels' distances, which the row below reads too.
     const int last = ringWidth_ - 1;
-    below_.downRight[0] = plain::Distance(row[0], down[1]);
-    below_.downLeft[last] = plain::Distance(row[last], down[last - 1]);
+    below_.downRight[0] = plain::Distance(row[0], downRow[1]);
+    below_.downLeft[last] = plain::Distance(row[last], downRow[last - 1]);
     std::swap(above_, below_);
 }
 
@@ -117,6 +126,9 @@ void FilterBand::Push() {
     Quad* row = Row(pushed_);
     row[0] = row[1];
     row[ringWidth_ - 1] = row[ringWidth_ - 2];
+    // Split columns past the ring stay zero: whole vectors read them, no result uses them.
+    kernels_.splitQuads(row, ringWidth_, blueRed_.data() + RingOffset(pushed_),
+                        green_.data() + RingOffset(pushed_));
     const int y = pushed_++;
     // The ring above row 0 repeats it, so its distances to row 0 are those within row 0.
     if (y == 0) {
