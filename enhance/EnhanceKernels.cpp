@@ -7,19 +7,19 @@
 namespace torv {
 namespace {
 
-constexpr EnhanceKernels Plain = {plain::ToneLevels, plain::MapBytes,   plain::BoostSaturation,
-                                  plain::FilterRow,  plain::ToQuads,    plain::SplitQuads,
-                                  plain::AverageOf4, plain::AverageOf8, plain::Interleave};
+constexpr EnhanceKernels Plain = {plain::ToneLevels, plain::MapBytes,  plain::BoostSaturation,
+                                  plain::FilterRow,  plain::ToQuads,   plain::AverageOf4,
+                                  plain::AverageOf8, plain::Interleave};
 
 #if defined(__x86_64__)
 // SSE2 is the baseline of every x86-64 build, so the compiler already vectorises the plain
 // row loops with it.
-constexpr EnhanceKernels Sse2 = {plain::ToneLevels, plain::MapBytes,   plain::BoostSaturation,
-                                 sse2::FilterRow,   plain::ToQuads,    plain::SplitQuads,
-                                 plain::AverageOf4, plain::AverageOf8, plain::Interleave};
-constexpr EnhanceKernels Avx2 = {avx2::ToneLevels, avx2::MapBytes,   avx2::BoostSaturation,
-                                 avx2::FilterRow,  avx2::ToQuads,    avx2::SplitQuads,
-                                 avx2::AverageOf4, avx2::AverageOf8, avx2::Interleave};
+constexpr EnhanceKernels Sse2 = {plain::ToneLevels, plain::MapBytes,  plain::BoostSaturation,
+                                 sse2::FilterRow,   plain::ToQuads,   plain::AverageOf4,
+                                 plain::AverageOf8, plain::Interleave};
+constexpr EnhanceKernels Avx2 = {avx2::ToneLevels, avx2::MapBytes,  avx2::BoostSaturation,
+                                 avx2::FilterRow,  avx2::ToQuads,   avx2::AverageOf4,
+                                 avx2::AverageOf8, avx2::Interleave};
 #endif
 
 }  // namespace

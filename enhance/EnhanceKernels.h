@@ -26,13 +26,15 @@ struct DownDistances {
 
 // A ring row's pixels split for 16-bit arithmetic: blue | red << 16, and green alone.
 struct SplitRow {
-    const Quad* blueRed;
-    const Quad* green;
+    Quad* blueRed;
+    Quad* green;
 };
 
 // One picture row for the neighbour filter: its ring row (index 0 is the left ring pixel)
-// with the ring rows above and below it, the three split, and the distances from the row
-// above to it.
+// with the ring rows above and below it, and the distances from the row above to it.
+// The vector kernels also work on the rows split: they read the row and the one above
+// split, and split the row below into splitDown, as far as their vectors read it, for the
+// next row; the plain kernel needs none of it.
 struct FilterRowInput {
     const Quad* up;
     const Quad* row;
@@ -55,8 +57,6 @@ struct EnhanceKernels {
     void (*filterRow)(const FilterRowInput& input, uint8_t* target);
     // count blue-green-red pixels as quads.
     void (*toQuads)(const uint8_t* bgr, int count, Quad* quads);
-    // count quads as the two halves of a SplitRow.
-    void (*splitQuads)(const Quad* quads, int count, Quad* blueRed, Quad* green);
     // Byte i of out is the truncated mean of byte i of the four or eight rows.
     void (*averageOf4)(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                        int count, uint8_t* out);
@@ -86,7 +86,6 @@ void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map);
 void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels);
 int32_t Distance(Quad a, Quad b);
 void ToQuads(const uint8_t* bgr, int count, Quad* quads);
-void SplitQuads(const Quad* quads, int count, Quad* blueRed, Quad* green);
 void AverageOf4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int count,
                 uint8_t* out);
 void AverageOf8(const uint8_t* const* rows, int count, uint8_t* out);

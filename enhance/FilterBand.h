@@ -26,7 +26,7 @@ class FilterBand {
   private:
     size_t RingOffset(int y) const { return stride_ * (y % 3); }
     Quad* Row(int y) { return rows_.data() + RingOffset(y); }
-    SplitRow Split(int y) const {
+    SplitRow Split(int y) {
         return {blueRed_.data() + RingOffset(y), green_.data() + RingOffset(y)};
     }
     void Filter(int y);

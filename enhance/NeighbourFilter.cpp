@@ -4,7 +4,6 @@
 #include "Enhance.h"
 #include "EnhanceKernels.h"
 #include "FilterBand.h"
-#include "RowLoops.h"
 
 namespace torv {
 namespace {
@@ -80,10 +79,6 @@ void ToQuads(const uint8_t* bgr, int count, Quad* quads) {
     for (int x = 0; x < count; ++x, bgr += 3) quads[x] = bgr[0] | bgr[1] << 8 | bgr[2] << 16;
 }
 
-void SplitQuads(const Quad* quads, int count, Quad* blueRed, Quad* green) {
-    SplitQuadsLoop(quads, count, blueRed, green);
-}
-
 }  // namespace plain
 
 void FromQuads(const Quad* quads, int count, uint8_t* bgr) {
@@ -126,12 +121,15 @@ void FilterBand::Push() {
     Quad* row = Row(pushed_);
     row[0] = row[1];
     row[ringWidth_ - 1] = row[ringWidth_ - 2];
-    // Split columns past the ring stay zero: whole vectors read them, no result uses them.
-    kernels_.splitQuads(row, ringWidth_, blueRed_.data() + RingOffset(pushed_),
-                        green_.data() + RingOffset(pushed_));
     const int y = pushed_++;
     // The ring above row 0 repeats it, so its distances to row 0 are those within row 0.
+    // The filter splits each row below the one it filters; row 0 is split here.
     if (y == 0) {
+        const SplitRow split = Split(0);
+        for (int c = 0; c < ringWidth_; ++c) {
+            split.blueRed[c] = row[c] & 0x00FF00FF;
+            split.green[c] = (row[c] >> 8) & 0xFF;
+        }
         for (int c = 0; c < ringWidth_; ++c) {
             above_.down[c] = 0;
             if (c + 1 < ringWidth_) above_.downRight[c] = plain::Distance(row[c], row[c + 1]);

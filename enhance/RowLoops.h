@@ -1,7 +1,7 @@
-// The enlargement's and the filter's row loops, written once: they are the plain kernels,
-// and the AVX2 kernels (compiled with their own flags) use them for the bytes short of a
-// whole vector, and for the interleave and the split, which the compiler vectorises well
-// itself. Internal linkage keeps the two builds apart.
+// The enlargement's row loops, written once: they are the plain kernels, and the AVX2
+// kernels (compiled with their own flags) use them for the bytes short of a whole vector,
+// and for the interleave, which the compiler vectorises well itself. Internal linkage
+// keeps the two builds apart.
 #pragma once
 
 #include "EnhanceKernels.h"
@@ -25,13 +25,6 @@ namespace {
     for (int x = 0; x < count; ++x) {
         target[2 * x] = even[x];
         target[2 * x + 1] = odd[x];
-    }
-}
-
-[[maybe_unused]] void SplitQuadsLoop(const Quad* quads, int count, Quad* blueRed, Quad* green) {
-    for (int x = 0; x < count; ++x) {
-        blueRed[x] = quads[x] & 0x00FF00FF;
-        green[x] = (quads[x] >> 8) & 0xFF;
     }
 }
 

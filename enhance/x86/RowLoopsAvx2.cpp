@@ -58,10 +58,6 @@ void Interleave(const Quad* even, const Quad* odd, int count, Quad* target) {
     InterleaveLoop(even, odd, count, target);
 }
 
-void SplitQuads(const Quad* quads, int count, Quad* blueRed, Quad* green) {
-    SplitQuadsLoop(quads, count, blueRed, green);
-}
-
 void ToQuads(const uint8_t* bgr, int count, Quad* quads) {
     int x = 0;
     for (; x + 8 <= count; x += 8)

@@ -66,14 +66,17 @@ template <typename V>
 }
 
 // Per ring column from `first`, twice the sum of the three rows, split, for the `count`
-// columns rounded up to whole vectors.
+// columns rounded up to whole vectors; and the row below split, for the next row.
 template <typename V>
 void SumColumns(const FilterRowInput& input, int first, int count, Quad* blueRed, Quad* green) {
     for (int i = 0; i < count; i += V::Lanes) {
         const int c = first + i;
         const Split<V> up = LoadSplit<V>(input.splitUp, c);
         const Split<V> row = LoadSplit<V>(input.splitRow, c);
-        const Split<V> down = LoadSplit<V>(input.splitDown, c);
+        const Vector<V> downQuads = V::Load(input.down + c);
+        const Split<V> down = {BlueRed<V>(downQuads), GreenTop<V>(downQuads)};
+        V::Store(input.splitDown.blueRed + c, down.blueRed);
+        V::Store(input.splitDown.green + c, down.green);
         V::Store(blueRed + i, V::template ShiftLeft16<1>(
                                   V::Add16(V::Add16(up.blueRed, row.blueRed), down.blueRed)));
         V::Store(green + i,
