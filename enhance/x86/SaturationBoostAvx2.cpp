@@ -62,9 +62,11 @@ void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels)
         Positions(Zero, Zero, Zero), Positions(Red, Zero, Blue), Positions(Blue, Zero, Red),
         Positions(Zero, Zero, Zero), Positions(Blue, Zero, Green));
     // By sector, which of value, p, rising, falling (bytes 0 to 3) go to blue, green, red.
-    const __m256i sectorChannels =
-        _mm256_setr_epi32(Positions(1, 2, 0), Positions(1, 0, 3), Positions(2, 0, 1),
-                          Positions(0, 3, 1), Positions(0, 1, 2), Positions(3, 1, 0), 0, 0);
+    // A hue can reach 384 (320 + 64 when b = g < r), which ToHsv takes as 0: sector 6 is
+    // sector 0 again, and 384 and 0 leave the same remainder by 64.
+    const __m256i sectorChannels = _mm256_setr_epi32(
+        Positions(1, 2, 0), Positions(1, 0, 3), Positions(2, 0, 1), Positions(0, 3, 1),
+        Positions(0, 1, 2), Positions(3, 1, 0), Positions(1, 2, 0), 0);
     const __m256i byteMask = Constant(0xFF);
     size_t i = 0;
     for (; i + 8 <= pixels; i += 8) {
@@ -88,11 +90,9 @@ void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels)
         // Greys divide 0 by 1: their hue does not matter, as their saturation stays 0.
         const __m256i one = Constant(1);
         const __m256i grey = _mm256_cmpeq_epi32(chroma, _mm256_setzero_si256());
-        __m256i hue =
+        const __m256i hue =
             _mm256_add_epi32(Entry(hueBase, negatedCase),
                              Quotient(_mm256_slli_epi32(rise, 6), _mm256_max_epi32(chroma, one)));
-        hue = _mm256_sub_epi32(
-            hue, _mm256_and_si256(_mm256_cmpgt_epi32(hue, Constant(383)), Constant(384)));
         const __m256i saturation =
             Quotient(Product(chroma, Constant(255)), _mm256_max_epi32(value, one));
         const __m256i boosted = _mm256_andnot_si256(
