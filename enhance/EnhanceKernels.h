@@ -24,12 +24,22 @@ struct DownDistances {
     int32_t* downRight;
 };
 
+// A ring row's pixels split for 16-bit arithmetic: blue | red << 16, and green alone.
+struct SplitRow {
+    Quad* blueRed;
+    Quad* green;
+};
+
 // One picture row for the neighbour filter: its ring row (index 0 is the left ring pixel)
 // with the ring rows above and below it, and the distances from the row above to it.
+// The vector kernels also work on the rows split: they read the row and the one above
+// split, and split the row below into splitDown, as far as their vectors read it, for the
+// next row; the plain kernel needs none of it.
 struct FilterRowInput {
     const Quad* up;
     const Quad* row;
     const Quad* down;
+    SplitRow splitUp, splitRow, splitDown;
     const DownDistances* above;
     const DownDistances* below;  // filled by the filter for ring columns 1 to width
     int width;                   // picture pixels; the ring rows hold width + 2

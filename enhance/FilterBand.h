@@ -24,14 +24,18 @@ class FilterBand {
     void Push();
 
   private:
-    Quad* Row(int y) { return rows_.data() + stride_ * (y % 3); }
+    size_t RingOffset(int y) const { return stride_ * (y % 3); }
+    Quad* Row(int y) { return rows_.data() + RingOffset(y); }
+    SplitRow Split(int y) {
+        return {blueRed_.data() + RingOffset(y), green_.data() + RingOffset(y)};
+    }
     void Filter(int y);
 
     Picture& target_;
     const EnhanceKernels& kernels_;
     int ringWidth_;
     size_t stride_;  // ring row and distance array length, with room for whole vectors
-    std::vector<Quad> rows_;
+    std::vector<Quad> rows_, blueRed_, green_;  // the ring rows, whole and split
     std::vector<int32_t> distances_;
     DownDistances above_, below_;  // to the row being filtered, and from it
     int pushed_ = 0;

@@ -92,6 +92,8 @@ FilterBand::FilterBand(Picture& target, const EnhanceKernels& kernels)
       ringWidth_(target.width + 2),
       stride_(static_cast<size_t>(ringWidth_) + VectorSlack),
       rows_(3 * stride_),
+      blueRed_(3 * stride_),
+      green_(3 * stride_),
       distances_(6 * stride_) {
     DownDistances* sets[2] = {&above_, &below_};
     for (int set = 0; set < 2; ++set) {
@@ -101,15 +103,17 @@ FilterBand::FilterBand(Picture& target, const EnhanceKernels& kernels)
 }
 
 void FilterBand::Filter(int y) {
+    const int up = std::max(y - 1, 0);
+    const int down = std::min(y + 1, target_.height - 1);
     const Quad* row = Row(y);
-    const Quad* down = Row(std::min(y + 1, target_.height - 1));
-    const FilterRowInput input = {
-        Row(std::max(y - 1, 0)), row, down, &above_, &below_, target_.width};
+    const Quad* downRow = Row(down);
+    const FilterRowInput input = {Row(up),     row,     downRow, Split(up),    Split(y),
+                                  Split(down), &above_, &below_, target_.width};
     kernels_.filterRow(input, target_.row(y));
     // The ring pixels' distances, which the row below reads too.
     const int last = ringWidth_ - 1;
-    below_.downRight[0] = plain::Distance(row[0], down[1]);
-    below_.downLeft[last] = plain::Distance(row[last], down[last - 1]);
+    below_.downRight[0] = plain::Distance(row[0], downRow[1]);
+    below_.downLeft[last] = plain::Distance(row[last], downRow[last - 1]);
     std::swap(above_, below_);
 }
 
@@ -119,7 +123,13 @@ void FilterBand::Push() {
     row[ringWidth_ - 1] = row[ringWidth_ - 2];
     const int y = pushed_++;
     // The ring above row 0 repeats it, so its distances to row 0 are those within row 0.
+    // The filter splits each row below the one it filters; row 0 is split here.
     if (y == 0) {
+        const SplitRow split = Split(0);
+        for (int c = 0; c < ringWidth_; ++c) {
+            split.blueRed[c] = row[c] & 0x00FF00FF;
+            split.green[c] = (row[c] >> 8) & 0xFF;
+        }
         for (int c = 0; c < ringWidth_; ++c) {
             above_.down[c] = 0;
             if (c + 1 < ringWidth_) above_.downRight[c] = plain::Distance(row[c], row[c + 1]);

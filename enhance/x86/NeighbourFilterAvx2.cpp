@@ -23,10 +23,6 @@ struct Avx2 {
         return _mm256_srli_epi32(v, N);
     }
     template <int N>
-    static Vector ShiftRight16(Vector v) {
-        return _mm256_srli_epi16(v, N);
-    }
-    template <int N>
     static Vector ShiftLeft16(Vector v) {
         return _mm256_slli_epi16(v, N);
     }
@@ -34,10 +30,10 @@ struct Avx2 {
     static Vector FollowOn(Vector earlier, Vector later) {
         return _mm256_alignr_epi8(later, _mm256_permute2x128_si256(earlier, later, 0x21), 12);
     }
-    static Vector SaturatingSubtract8(Vector a, Vector b) { return _mm256_subs_epu8(a, b); }
     static Vector Add16(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
     static Vector Subtract16(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
     static Vector Add32(Vector a, Vector b) { return _mm256_add_epi32(a, b); }
+    static Vector MultiplyLow16(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
     static Vector MultiplyAdd16(Vector a, Vector b) { return _mm256_madd_epi16(a, b); }
     static Vector Greater32(Vector a, Vector b) { return _mm256_cmpgt_epi32(a, b); }
     static Vector Min32(Vector a, Vector b) { return _mm256_min_epi32(a, b); }

@@ -26,10 +26,6 @@ struct Sse2 {
         return _mm_srli_epi32(v, N);
     }
     template <int N>
-    static Vector ShiftRight16(Vector v) {
-        return _mm_srli_epi16(v, N);
-    }
-    template <int N>
     static Vector ShiftLeft16(Vector v) {
         return _mm_slli_epi16(v, N);
     }
@@ -37,10 +33,10 @@ struct Sse2 {
     static Vector FollowOn(Vector earlier, Vector later) {
         return _mm_or_si128(_mm_slli_si128(later, 4), _mm_srli_si128(earlier, 12));
     }
-    static Vector SaturatingSubtract8(Vector a, Vector b) { return _mm_subs_epu8(a, b); }
     static Vector Add16(Vector a, Vector b) { return _mm_add_epi16(a, b); }
     static Vector Subtract16(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
     static Vector Add32(Vector a, Vector b) { return _mm_add_epi32(a, b); }
+    static Vector MultiplyLow16(Vector a, Vector b) { return _mm_mullo_epi16(a, b); }
     static Vector MultiplyAdd16(Vector a, Vector b) { return _mm_madd_epi16(a, b); }
     static Vector Greater32(Vector a, Vector b) { return _mm_cmpgt_epi32(a, b); }
     // ifSet where mask lanes are all ones, else ifClear.

@@ -35,28 +35,37 @@ void ToneLevels(const uint8_t* bgr, size_t pixels, uint8_t* levels) {
     plain::ToneLevels(bgr + 3 * i, pixels - i, levels + i);
 }
 
-// Sixteen 16-entry shuffles by the low nibble, one per high nibble, then a tree of
-// blends by the high nibble's bits from the lowest: each blend picks by a byte's top bit,
-// to which a 16-bit shift brings the bit wanted.
+// Each half of the map, values below 128 and from 128 up, is eight 16-entry shuffles
+// by the low nibble of i = value & 0x7F. Step h shuffles i - 16h: for values whose high
+// nibble (of i) is h or more it finds the entry of their low nibble, below it the index
+// has its top bit set and the shuffle gives zero. So step h's table holds sixteen h of
+// the map exclusive-ored with sixteen h - 1, and the steps taken together leave sixteen
+// H for a value of high nibble H. A blend by the value's top bit picks the half.
 void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map) {
-    __m256i parts[16];
-    for (int high = 0; high < 16; ++high)
-        parts[high] = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + 16 * high)));
+    constexpr int Steps = 8;
+    __m256i low[Steps], high[Steps];
+    const auto sixteen = [&](int index) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + 16 * index));
+    };
+    for (int h = 0; h < Steps; ++h) {
+        const __m128i below = h > 0 ? sixteen(h - 1) : _mm_setzero_si128();
+        const __m128i belowHigh = h > 0 ? sixteen(Steps + h - 1) : _mm_setzero_si128();
+        low[h] = _mm256_broadcastsi128_si256(_mm_xor_si128(sixteen(h), below));
+        high[h] = _mm256_broadcastsi128_si256(_mm_xor_si128(sixteen(Steps + h), belowHigh));
+    }
     size_t i = 0;
     for (; i + 32 <= count; i += 32) {
         __m256i* at = reinterpret_cast<__m256i*>(bytes + i);
         const __m256i value = _mm256_loadu_si256(at);
-        const __m256i low = _mm256_and_si256(value, _mm256_set1_epi8(0x0F));
-        __m256i candidates[16];
-        for (int h = 0; h < 16; ++h) candidates[h] = _mm256_shuffle_epi8(parts[h], low);
-        const __m256i bits[4] = {_mm256_slli_epi16(value, 3), _mm256_slli_epi16(value, 2),
-                                 _mm256_slli_epi16(value, 1), value};
-        for (int level = 0, width = 8; level < 4; ++level, width /= 2)
-            for (int h = 0; h < width; ++h)
-                candidates[h] =
-                    _mm256_blendv_epi8(candidates[2 * h], candidates[2 * h + 1], bits[level]);
-        _mm256_storeu_si256(at, candidates[0]);
+        __m256i index = _mm256_and_si256(value, _mm256_set1_epi8(0x7F));
+        __m256i fromLow = _mm256_shuffle_epi8(low[0], index);
+        __m256i fromHigh = _mm256_shuffle_epi8(high[0], index);
+        for (int h = 1; h < Steps; ++h) {
+            index = _mm256_sub_epi8(index, _mm256_set1_epi8(16));
+            fromLow = _mm256_xor_si256(fromLow, _mm256_shuffle_epi8(low[h], index));
+            fromHigh = _mm256_xor_si256(fromHigh, _mm256_shuffle_epi8(high[h], index));
+        }
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(fromLow, fromHigh, value));
     }
     plain::MapBytes(bytes + i, count - i, map);
 }

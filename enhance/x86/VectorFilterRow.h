@@ -24,13 +24,23 @@ template <typename V>
     return BlueRed<V>(V::template ShiftRight32<8>(quads));
 }
 
-// The byte-wise differences, squared and added by 16-bit halves.
+// A row's pixels split as in SplitRow, for whole vectors from a ring column.
 template <typename V>
-[[gnu::always_inline]] inline Vector<V> Distance(Vector<V> a, Vector<V> b) {
-    const Vector<V> difference = V::Or(V::SaturatingSubtract8(a, b), V::SaturatingSubtract8(b, a));
-    const Vector<V> blueRed = BlueRed<V>(difference);
-    const Vector<V> greenTop = V::template ShiftRight16<8>(difference);
-    return V::Add32(V::MultiplyAdd16(blueRed, blueRed), V::MultiplyAdd16(greenTop, greenTop));
+struct Split {
+    Vector<V> blueRed, green;
+};
+
+template <typename V>
+[[gnu::always_inline]] inline Split<V> LoadSplit(const SplitRow& row, int column) {
+    return {V::Load(row.blueRed + column), V::Load(row.green + column)};
+}
+
+// The channel differences, squared and added by 16-bit halves.
+template <typename V>
+[[gnu::always_inline]] inline Vector<V> Distance(const Split<V>& a, const Split<V>& b) {
+    const Vector<V> blueRed = V::Subtract16(a.blueRed, b.blueRed);
+    const Vector<V> green = V::Subtract16(a.green, b.green);
+    return V::Add32(V::MultiplyAdd16(blueRed, blueRed), V::MultiplyAdd16(green, green));
 }
 
 // The nearer of two neighbours in each lane, the earlier one on equal distances.
@@ -48,89 +58,107 @@ template <typename V>
             V::Choose(laterNearer, later.pixel, earlier.pixel)};
 }
 
-// Per ring column from `first`, the blue and red, and the green, sums of the three rows,
-// for the `count` columns rounded up to whole vectors.
+// The pixel only, where no further comparison needs the distance.
 template <typename V>
-void SumColumns(const FilterRowInput& input, int first, int count, Quad* blueRed, Quad* greenTop) {
+[[gnu::always_inline]] inline Vector<V> EarlierPixel(const Nearest<V>& earlier,
+                                                     const Nearest<V>& later) {
+    return V::Choose(V::Greater32(earlier.distance, later.distance), later.pixel, earlier.pixel);
+}
+
+// Per ring column from `first`, twice the sum of the three rows, split, for the `count`
+// columns rounded up to whole vectors; and the row below split, for the next row.
+template <typename V>
+void SumColumns(const FilterRowInput& input, int first, int count, Quad* blueRed, Quad* green) {
     for (int i = 0; i < count; i += V::Lanes) {
-        const Vector<V> up = V::Load(input.up + first + i);
-        const Vector<V> row = V::Load(input.row + first + i);
-        const Vector<V> down = V::Load(input.down + first + i);
-        V::Store(blueRed + i,
-                 V::Add16(V::Add16(BlueRed<V>(up), BlueRed<V>(row)), BlueRed<V>(down)));
-        V::Store(greenTop + i,
-                 V::Add16(V::Add16(GreenTop<V>(up), GreenTop<V>(row)), GreenTop<V>(down)));
+        const int c = first + i;
+        const Split<V> up = LoadSplit<V>(input.splitUp, c);
+        const Split<V> row = LoadSplit<V>(input.splitRow, c);
+        const Vector<V> downQuads = V::Load(input.down + c);
+        const Split<V> down = {BlueRed<V>(downQuads), GreenTop<V>(downQuads)};
+        V::Store(input.splitDown.blueRed + c, down.blueRed);
+        V::Store(input.splitDown.green + c, down.green);
+        V::Store(blueRed + i, V::template ShiftLeft16<1>(
+                                  V::Add16(V::Add16(up.blueRed, row.blueRed), down.blueRed)));
+        V::Store(green + i,
+                 V::template ShiftLeft16<1>(V::Add16(V::Add16(up.green, row.green), down.green)));
     }
 }
 
-// d + (X - C)·(8(X + C) - 2S) for one pair of 16-bit halves of the candidate X and the
-// centre C, with S the window's sum (three column sums from `sums`) less C.
+// (X - C)·(9(X + C) - 2W) for one pair of 16-bit halves of the candidate X and the centre
+// C, with 2W the window's doubled sum (three doubled column sums from `sums`).
 template <typename V>
 [[gnu::always_inline]] inline Vector<V> ChangeTerm(Vector<V> candidate, Vector<V> centre,
                                                    const Quad* sums) {
-    const Vector<V> window =
+    const Vector<V> twiceWindow =
         V::Add16(V::Add16(V::Load(sums), V::Load(sums + 1)), V::Load(sums + 2));
-    const Vector<V> twiceNeighbours = V::template ShiftLeft16<1>(V::Subtract16(window, centre));
+    const Vector<V> nineTimes = V::Splat(9 | 9 << 16);
     const Vector<V> weight =
-        V::Subtract16(V::template ShiftLeft16<3>(V::Add16(candidate, centre)), twiceNeighbours);
+        V::Subtract16(V::MultiplyLow16(V::Add16(candidate, centre), nineTimes), twiceWindow);
     return V::MultiplyAdd16(V::Subtract16(candidate, centre), weight);
 }
 
 // The plain kernel's rule, V::Lanes pixels at a time, over stretches of the row whose
 // column sums stay in a small buffer. The nearest neighbour is found by pairs, in a tree.
+// With W the sum of the whole 3 x 3 window, C's own value included, the plain kernel's
+// change d + 8(|X|² - |C|²) - 2(X - C)·(W - C) is 9(|X|² - |C|²) - 2(X - C)·W, which is
+// (X - C)·(9(X + C) - 2W): it needs no distance, and every factor fits 16 bits.
 template <typename V>
 void VectorFilterRow(const FilterRowInput& input, uint8_t* target) {
     constexpr int Lanes = V::Lanes;
     constexpr int Stretch = 256;
     alignas(32) Quad blueRedSums[Stretch + Lanes];
-    alignas(32) Quad greenTopSums[Stretch + Lanes];
-    const DownDistances& above = *input.above;
-    const DownDistances& below = *input.below;
+    alignas(32) Quad greenSums[Stretch + Lanes];
+    // Local copies: for all the compiler knows, the byte stores to target could change
+    // the input, and it would load its pointers again for every vector.
+    const Quad* const up = input.up;
+    const Quad* const row = input.row;
+    const Quad* const down = input.down;
+    const SplitRow splitRow = input.splitRow;
+    const SplitRow splitDown = input.splitDown;
+    const DownDistances above = *input.above;
+    const DownDistances below = *input.below;
     const int vectorWidth = input.width / Lanes * Lanes;
     for (int start = 0; start < vectorWidth; start += Stretch) {
         const int end = std::min(start + Stretch, vectorWidth);
         // Ring columns start to end + 1 hold the windows of pixels start to end - 1.
-        SumColumns<V>(input, start, end - start + 2, blueRedSums, greenTopSums);
+        SumColumns<V>(input, start, end - start + 2, blueRedSums, greenSums);
         // A pixel's distance to its left neighbour is the one from that neighbour to
         // its right, found by the previous vector but at a stretch's start.
         Vector<V> previousRight = V::Splat(0);
         for (int x = start; x < end; x += Lanes) {
             const int c = x + 1;  // ring column
-            const Vector<V> neighbours[8] = {
-                V::Load(input.up + c - 1),  V::Load(input.up + c),      V::Load(input.up + c + 1),
-                V::Load(input.row + c - 1), V::Load(input.row + c + 1), V::Load(input.down + c - 1),
-                V::Load(input.down + c),    V::Load(input.down + c + 1)};
-            const Vector<V> centre = V::Load(input.row + c);
-            const Vector<V> downLeft = Distance<V>(centre, neighbours[5]);
-            const Vector<V> down = Distance<V>(centre, neighbours[6]);
-            const Vector<V> downRight = Distance<V>(centre, neighbours[7]);
+            const Split<V> centre = LoadSplit<V>(splitRow, c);
+            const Vector<V> downLeft = Distance<V>(centre, LoadSplit<V>(splitDown, c - 1));
+            const Vector<V> downward = Distance<V>(centre, LoadSplit<V>(splitDown, c));
+            const Vector<V> downRight = Distance<V>(centre, LoadSplit<V>(splitDown, c + 1));
             V::Store(below.downLeft + c, downLeft);
-            V::Store(below.down + c, down);
+            V::Store(below.down + c, downward);
             V::Store(below.downRight + c, downRight);
-            const Vector<V> right = Distance<V>(centre, neighbours[4]);
-            const Vector<V> left =
-                x == start ? Distance<V>(centre, neighbours[3]) : V::FollowOn(previousRight, right);
+            const Vector<V> right = Distance<V>(centre, LoadSplit<V>(splitRow, c + 1));
+            const Vector<V> left = x == start ? Distance<V>(centre, LoadSplit<V>(splitRow, c - 1))
+                                              : V::FollowOn(previousRight, right);
             previousRight = right;
-            const Vector<V> distances[8] = {V::Load(above.downRight + c - 1),
-                                            V::Load(above.down + c),
-                                            V::Load(above.downLeft + c + 1),
-                                            left,
-                                            right,
-                                            downLeft,
-                                            down,
-                                            downRight};
-            const auto at = [&](int k) { return Nearest<V>{distances[k], neighbours[k]}; };
-            const Nearest<V> nearest =
-                Earlier<V>(Earlier<V>(Earlier<V>(at(0), at(1)), Earlier<V>(at(2), at(3))),
-                           Earlier<V>(Earlier<V>(at(4), at(5)), Earlier<V>(at(6), at(7))));
+            // Upper left, up, upper right, left, right, lower left, down, lower right.
+            const Nearest<V> neighbours[8] = {
+                {V::Load(above.downRight + c - 1), V::Load(up + c - 1)},
+                {V::Load(above.down + c), V::Load(up + c)},
+                {V::Load(above.downLeft + c + 1), V::Load(up + c + 1)},
+                {left, V::Load(row + c - 1)},
+                {right, V::Load(row + c + 1)},
+                {downLeft, V::Load(down + c - 1)},
+                {downward, V::Load(down + c)},
+                {downRight, V::Load(down + c + 1)}};
+            const Vector<V> nearest =
+                EarlierPixel<V>(Earlier<V>(Earlier<V>(neighbours[0], neighbours[1]),
+                                           Earlier<V>(neighbours[2], neighbours[3])),
+                                Earlier<V>(Earlier<V>(neighbours[4], neighbours[5]),
+                                           Earlier<V>(neighbours[6], neighbours[7])));
             const int i = x - start;
-            const Vector<V> change = V::Add32(
-                nearest.distance, V::Add32(ChangeTerm<V>(BlueRed<V>(nearest.pixel),
-                                                         BlueRed<V>(centre), blueRedSums + i),
-                                           ChangeTerm<V>(GreenTop<V>(nearest.pixel),
-                                                         GreenTop<V>(centre), greenTopSums + i)));
+            const Vector<V> change =
+                V::Add32(ChangeTerm<V>(BlueRed<V>(nearest), centre.blueRed, blueRedSums + i),
+                         ChangeTerm<V>(GreenTop<V>(nearest), centre.green, greenSums + i));
             const Vector<V> better = V::Greater32(V::Splat(0), change);
-            V::StoreQuads(V::Choose(better, nearest.pixel, centre), target + 3 * x);
+            V::StoreQuads(V::Choose(better, nearest, V::Load(row + c)), target + 3 * x);
         }
     }
     plain::FilterPixels(input, vectorWidth, input.width, target);

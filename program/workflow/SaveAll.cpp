@@ -9,19 +9,15 @@
 namespace torv {
 namespace {
 
-// The picture and the copy the saturation step reads from. Each picture is loaded
-// over the previous one, so their storage is allocated once a run, not once a picture.
+// The picture being saved. Each picture is loaded over the previous one, so its storage
+// is allocated once a run, not once a picture.
 struct Workspace {
     Picture picture;
-    Picture original;
 };
 
 void Enhance(Workspace& work, SaveAllView& view) {
     if (view.ToneCorrectionChosen()) CorrectTone(work.picture);
-    if (view.SaturationChosen()) {
-        work.original = work.picture;
-        BoostSaturation(work.picture, work.original);
-    }
+    if (view.SaturationChosen()) BoostSaturation(work.picture, work.picture);
     if (view.PseudoSxgaChosen()) EnlargePseudoSxga(work.picture);
 }
 

@@ -75,6 +75,25 @@ TEST(KernelParityTest, ToneOnRandomHistograms) {
     }
 }
 
+// Tone curves only make rising maps; the kernels must take any map, for every byte value
+// at every place in a vector and in the tail.
+TEST(KernelParityTest, MapBytesWithRandomMaps) {
+    std::mt19937 random(3);
+    std::vector<uint8_t> bytes(256 * 33 + 31);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i + i / 256);
+    for (int round = 0; round < 20; ++round) {
+        uint8_t map[256];
+        for (uint8_t& entry : map) entry = static_cast<uint8_t>(random());
+        std::vector<uint8_t> expected = bytes;
+        Plain().mapBytes(expected.data(), expected.size(), map);
+        for (const auto& [name, kernels] : VectorSets()) {
+            std::vector<uint8_t> mapped = bytes;
+            kernels->mapBytes(mapped.data(), mapped.size(), map);
+            ASSERT_EQ(mapped, expected) << name << ", round " << round;
+        }
+    }
+}
+
 TEST(KernelParityTest, SaturationOfEveryColour) {
     // One picture per red value, holding every green and blue.
     Picture colours(256, 256);
