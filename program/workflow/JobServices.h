@@ -52,7 +52,9 @@ class JobServices {
     // Reads the picture a fetch left in the temporary bitmap file into picture, reusing
     // its storage; *path names that file. False when it cannot be read.
     virtual bool LoadTempBitmap(Picture& picture, std::filesystem::path* path) = 0;
-    // Both writers leave either the complete new file or no file at all.
+    // Both writers leave either the complete new file or no file at all. A job may call
+    // them on a thread of its own, one write at a time, while its own thread goes on with
+    // the other operations.
     virtual bool WriteBmp(const Picture& picture, const std::filesystem::path& file) = 0;
     virtual bool WriteJpeg(const Picture& picture, const std::filesystem::path& file,
                            int quality) = 0;

@@ -1,29 +1,14 @@
 #include "SaveAll.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
-#include "Enhance.h"
 #include "JobTexts.h"
 #include "SavedPictures.h"
 
 namespace torv {
 namespace {
-
-// The picture and the copy the saturation step reads from. Each picture is loaded
-// over the previous one, so their storage is allocated once a run, not once a picture.
-struct Workspace {
-    Picture picture;
-    Picture original;
-};
-
-void Enhance(Workspace& work, SaveAllView& view) {
-    if (view.ToneCorrectionChosen()) CorrectTone(work.picture);
-    if (view.SaturationChosen()) {
-        work.original = work.picture;
-        BoostSaturation(work.picture, work.original);
-    }
-    if (view.PseudoSxgaChosen()) EnlargePseudoSxga(work.picture);
-}
 
 struct Failure {
     SaveAllOutcome outcome;
@@ -49,50 +34,102 @@ std::optional<Failure> MakeRunFolder(JobServices& services, const std::string& b
     }
 }
 
-// Fetches, enhances and writes picture `number` into the run's folder (made first when
-// onlyNew has left it for the first new picture). No value when the step went well (a
-// fetch that brings nothing, or a picture saved before, is no failure: that number is
-// simply left out).
-std::optional<Failure> SavePicture(const CameraPort& camera, JobServices& services,
-                                   SaveAllView& view, const std::string& base, int number,
-                                   SavedPictures* onlyNew, Workspace& work, SaveAllResult& result) {
-    HandOverHold handOver(services);
-    if (!camera.FetchPicture(number - 1)) {
-        handOver.Release();
-        if (view.ReportsCameraFaults() && !camera.IsPresent())
+// What a fetch left for its picture's turn.
+struct Fetch {
+    enum class Result { Loaded, Nothing, Unreadable } result;
+    std::filesystem::path temp;  // when Unreadable
+};
+
+// The pictures of one run, each in its turn. A writer beside the run's thread writes a
+// picture while the next one is fetched; that fetch is then acted on in its own turn, so
+// the run's steps, texts and files come in the same order either way.
+class PictureTurns {
+  public:
+    PictureTurns(const CameraPort& camera, JobServices& services, SaveAllView& view,
+                 const std::string& base, int count, SavedPictures* onlyNew, PictureWriting writing,
+                 SaveAllResult& result)
+        : camera_(camera),
+          services_(services),
+          view_(view),
+          base_(base),
+          count_(count),
+          onlyNew_(onlyNew),
+          result_(result),
+          writer_(services, writing) {}
+
+    // Saves picture `number` into the run's folder (made first when onlyNew has left it
+    // for the first new picture). No value when the step went well (a fetch that brings
+    // nothing, or a picture saved before, is no failure: that number is simply left out).
+    std::optional<Failure> Save(int number);
+
+  private:
+    Fetch FetchInto(int number, Picture& picture);
+
+    const CameraPort& camera_;
+    JobServices& services_;
+    SaveAllView& view_;
+    const std::string& base_;
+    const int count_;
+    SavedPictures* onlyNew_;
+    SaveAllResult& result_;
+    // Each picture is loaded over an earlier one, so their storage is allocated once a
+    // run; the second is used only for a fetch made while the first is written.
+    Picture pictures_[2];
+    int current_ = 0;
+    std::optional<Fetch> next_;  // the next picture's, made during this one's write
+    PictureWriter writer_;       // last: it may still use the pictures while it ends
+};
+
+Fetch PictureTurns::FetchInto(int number, Picture& picture) {
+    HandOverHold handOver(services_);
+    if (!camera_.FetchPicture(number - 1)) return {Fetch::Result::Nothing, {}};
+    std::filesystem::path temp;
+    if (!services_.LoadTempBitmap(picture, &temp)) return {Fetch::Result::Unreadable, temp};
+    return {Fetch::Result::Loaded, {}};
+}
+
+std::optional<Failure> PictureTurns::Save(int number) {
+    if (next_) current_ = 1 - current_;
+    const Fetch fetch =
+        next_ ? *std::exchange(next_, std::nullopt) : FetchInto(number, pictures_[current_]);
+    Picture& picture = pictures_[current_];
+    if (fetch.result == Fetch::Result::Nothing) {
+        if (view_.ReportsCameraFaults() && !camera_.IsPresent())
             return Failure{SaveAllOutcome::CameraLost, CameraLostText};
         return std::nullopt;
     }
-    std::filesystem::path temp;
-    const bool loaded = services.LoadTempBitmap(work.picture, &temp);
-    handOver.Release();
-    if (!loaded) return Failure{SaveAllOutcome::TempLoadFailed, TempLoadFailedText + temp.string()};
-    const PictureDigest digest = onlyNew ? DigestOf(work.picture) : PictureDigest{};
-    if (onlyNew && onlyNew->Contains(digest)) {
-        ++result.alreadySaved;
+    if (fetch.result == Fetch::Result::Unreadable)
+        return Failure{SaveAllOutcome::TempLoadFailed, TempLoadFailedText + fetch.temp.string()};
+    const PictureDigest digest = onlyNew_ ? DigestOf(picture) : PictureDigest{};
+    if (onlyNew_ && onlyNew_->Contains(digest)) {
+        ++result_.alreadySaved;
         return std::nullopt;
     }
-    if (result.folder.empty())
-        if (std::optional<Failure> failure = MakeRunFolder(services, base, result)) return failure;
-    Enhance(work, view);
-    const Picture& picture = work.picture;
-    const bool jpeg = view.JpegChosen();
-    const std::filesystem::path file = SaveAllFile(result.folder, number, jpeg);
-    const bool written =
-        jpeg ? services.WriteJpeg(picture, file, view.Quality()) : services.WriteBmp(picture, file);
-    if (!written) return Failure{SaveAllOutcome::WriteFailed, WriteFailedText + file.string()};
-    ++result.saved;
-    view.ShowPreview(picture, file);
+    if (result_.folder.empty())
+        if (std::optional<Failure> failure = MakeRunFolder(services_, base_, result_))
+            return failure;
+    const Enhancements enhancements{view_.ToneCorrectionChosen(), view_.SaturationChosen(),
+                                    view_.PseudoSxgaChosen()};
+    const bool jpeg = view_.JpegChosen();
+    const PictureFile file{SaveAllFile(result_.folder, number, jpeg), jpeg,
+                           jpeg ? view_.Quality() : 0};
+    writer_.Start(picture, enhancements, file);
+    if (writer_.Beside() && number < count_) next_ = FetchInto(number + 1, pictures_[1 - current_]);
+    if (!writer_.Finish())
+        return Failure{SaveAllOutcome::WriteFailed, WriteFailedText + file.path.string()};
+    ++result_.saved;
+    view_.ShowPreview(picture, file.path);
     std::string error;
-    if (onlyNew && !onlyNew->Add(digest, &error))
+    if (onlyNew_ && !onlyNew_->Add(digest, &error))
         return Failure{SaveAllOutcome::WriteFailed, SavedPicturesWriteFailedText + error};
-    view.ProcessEvents();
+    view_.ProcessEvents();
     return std::nullopt;
 }
 
 }  // namespace
 
-SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelection selection) {
+SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelection selection,
+                         PictureWriting writing) {
     SaveAllResult result;
     std::unique_ptr<CameraPort> camera = services.LoadCameraLibrary();
     if (!camera) {
@@ -126,7 +163,8 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
     if (!failure) {
         // A count below -1 would give an inverted range: treat it like an empty camera.
         view.SetProgressMaximum(std::max(count, 0) + 1);
-        Workspace work;
+        PictureTurns turns(*camera, services, view, base, count, onlyNew ? &*onlyNew : nullptr,
+                           writing, result);
         for (int number = 1; number <= count && !failure; ++number) {
             if (number > 1 && view.StopRequested()) {
                 result.outcome = SaveAllOutcome::Stopped;
@@ -135,8 +173,7 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
             view.SetProgressLabel(ProgressText(number, count));
             view.SetProgressPosition(number - 1);
             view.ProcessEvents();
-            failure = SavePicture(*camera, services, view, base, number,
-                                  onlyNew ? &*onlyNew : nullptr, work, result);
+            failure = turns.Save(number);
         }
     }
 

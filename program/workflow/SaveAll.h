@@ -6,6 +6,7 @@
 #include <string>
 
 #include "JobServices.h"
+#include "PictureWriter.h"
 
 namespace torv {
 
@@ -74,6 +75,7 @@ enum class PictureSelection {
 // One run. Every way it ends leaves the view idle: inputs enabled, library released,
 // progress window closed; a failure is reported through ShowMessage after that.
 SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view,
-                         PictureSelection selection = PictureSelection::All);
+                         PictureSelection selection = PictureSelection::All,
+                         PictureWriting writing = PictureWriting::InTurn);
 
 }  // namespace torv
