@@ -1,5 +1,8 @@
 #include "PictureStore.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -40,14 +43,22 @@ bool Increment(std::string& digits) {
 }  // namespace
 
 std::vector<StoredPicture> ListFiles(const std::filesystem::path& folder) {
-    std::vector<StoredPicture> pictures;
-    for (const std::string& name : VisibleNames(folder)) {
-        std::error_code error;
-        std::filesystem::path path = folder / name;
-        if (!std::filesystem::is_regular_file(path, error)) continue;
-        uint64_t size = std::filesystem::file_size(path, error);
-        if (!error) pictures.push_back({path, size});
+    std::vector<std::pair<std::string, uint64_t>> files;
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) return {};
+    // The store is listed for every request: each name is looked up from the open
+    // folder rather than walked to from the root again.
+    while (const dirent* entry = readdir(listing)) {
+        if (IsHidden(entry->d_name)) continue;
+        struct stat info {};
+        if (fstatat(dirfd(listing), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+            files.emplace_back(entry->d_name, static_cast<uint64_t>(info.st_size));
     }
+    closedir(listing);
+    std::sort(files.begin(), files.end());
+    std::vector<StoredPicture> pictures;
+    pictures.reserve(files.size());
+    for (const auto& [name, size] : files) pictures.push_back({folder / name, size});
     return pictures;
 }
 
