@@ -1,14 +1,44 @@
 #include "PictureWriter.h"
 
+#include <pthread.h>
+
+#include <csignal>
+#include <system_error>
 #include <utility>
 
 #include "Enhance.h"
 
 namespace torv {
 
+namespace {
+
+// A thread started meanwhile inherits the mask: it takes none of the process's signals.
+class AllSignalsBlocked {
+  public:
+    AllSignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous_);
+    }
+    ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+}  // namespace
+
 PictureWriter::PictureWriter(JobServices& services, PictureWriting writing) : services_(services) {
-    if (writing == PictureWriting::BesideNextFetch)
+    if (writing != PictureWriting::BesideNextFetch) return;
+    // A Ctrl-C reaches the run's thread, as it did before there was a second one.
+    const AllSignalsBlocked blocked;
+    try {
         thread_ = std::thread(&PictureWriter::Serve, this);
+    } catch (const std::system_error&) {
+        // No thread to be had: the pictures are written in turn.
+    }
 }
 
 PictureWriter::~PictureWriter() {

@@ -1,7 +1,9 @@
 // A save-all run whose pictures are written beside the next fetch does what a run that
 // writes each picture in turn does: the same files, outcome, view steps and index.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <csignal>
 #include <stdexcept>
 
 #include "FakeJob.h"
@@ -129,6 +131,13 @@ TEST(PictureWritingTest, WritingBesideTheNextFetchChangesNothingButOneEarlyFetch
     }
 }
 
+bool InterruptBlockedHere() {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGINT) == 1;
+}
+
+// On a thread that takes no Ctrl-C, which stays the run's thread's to act on.
 TEST(PictureWritingTest, APictureIsWrittenWhileTheNextIsFetched) {
     SaveAllRig rig;
     rig.writing = PictureWriting::BesideNextFetch;
@@ -137,6 +146,7 @@ TEST(PictureWritingTest, APictureIsWrittenWhileTheNextIsFetched) {
     bool fetchedMeanwhile = false;
     rig.services.onWrite = [&](const std::filesystem::path& file) {
         EXPECT_NE(std::this_thread::get_id(), runThread);
+        EXPECT_TRUE(InterruptBlockedHere());
         if (file.filename() != "TORV001.jpg") return;
         for (int wait = 0; wait < 5000 && !fetchedMeanwhile; ++wait) {
             fetchedMeanwhile = FetchCodes(rig.services.LogCopy()).back() == 12;
@@ -145,6 +155,7 @@ TEST(PictureWritingTest, APictureIsWrittenWhileTheNextIsFetched) {
     };
     EXPECT_EQ(rig.Run().saved, 2);
     EXPECT_TRUE(fetchedMeanwhile);
+    EXPECT_FALSE(InterruptBlockedHere());
 }
 
 TEST(PictureWritingTest, WhatAWriteThrowsReachesTheRunsCaller) {
