@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "DriverProtocol.h"
 
@@ -87,8 +88,11 @@ uint8_t Camera::PictureInfo(uint8_t index, std::span<uint8_t> buffer) {
     if (settings_.refuse) return *settings_.refuse;
     std::vector<StoredPicture> pictures = store_.List();
     if (index >= pictures.size()) return vindel::StatusNoPicture;
+    std::error_code error;
+    const uint64_t stored = std::filesystem::file_size(pictures[index].path, error);
+    if (error) return vindel::StatusNoPicture;  // gone since the listing
     // Sizes beyond 32 bits saturate: such a picture is refused by any client anyway.
-    uint64_t size = std::min<uint64_t>(pictures[index].size, std::numeric_limits<uint32_t>::max());
+    uint64_t size = std::min<uint64_t>(stored, std::numeric_limits<uint32_t>::max());
     vindel::PutLittleEndian32(&buffer[1], static_cast<uint32_t>(size));
     return vindel::StatusDone;
 }

@@ -43,22 +43,25 @@ bool Increment(std::string& digits) {
 }  // namespace
 
 std::vector<StoredPicture> ListFiles(const std::filesystem::path& folder) {
-    std::vector<std::pair<std::string, uint64_t>> files;
+    std::vector<std::string> names;
     DIR* listing = opendir(folder.c_str());
     if (listing == nullptr) return {};
-    // The store is listed for every request: each name is looked up from the open
-    // folder rather than walked to from the root again.
+    // The store is listed for every request: the listing tells most entries' type, and
+    // the others are looked up from the open folder rather than from the root again.
     while (const dirent* entry = readdir(listing)) {
         if (IsHidden(entry->d_name)) continue;
         struct stat info {};
-        if (fstatat(dirfd(listing), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
-            files.emplace_back(entry->d_name, static_cast<uint64_t>(info.st_size));
+        const bool regular =
+            entry->d_type == DT_REG ||
+            ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+             fstatat(dirfd(listing), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode));
+        if (regular) names.emplace_back(entry->d_name);
     }
     closedir(listing);
-    std::sort(files.begin(), files.end());
+    std::sort(names.begin(), names.end());
     std::vector<StoredPicture> pictures;
-    pictures.reserve(files.size());
-    for (const auto& [name, size] : files) pictures.push_back({folder / name, size});
+    pictures.reserve(names.size());
+    for (const std::string& name : names) pictures.push_back({folder / name});
     return pictures;
 }
 

@@ -11,11 +11,10 @@ namespace torv::emulator {
 
 struct StoredPicture {
     std::filesystem::path path;
-    uint64_t size = 0;
 };
 
-// The regular files of a folder whose names do not begin with a dot, with their sizes,
-// in byte order of their names.
+// The regular files of a folder whose names do not begin with a dot, in byte order of
+// their names.
 std::vector<StoredPicture> ListFiles(const std::filesystem::path& folder);
 
 class PictureStore {
