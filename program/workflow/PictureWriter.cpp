@@ -51,11 +51,12 @@ PictureWriter::~PictureWriter() {
     thread_.join();
 }
 
-void PictureWriter::Start(Picture& picture, const Enhancements& enhancements,
+void PictureWriter::Start(Picture& picture, TempBitmap* temp, const Enhancements& enhancements,
                           const PictureFile& file) {
     {
         const std::lock_guard lock(mutex_);
         picture_ = &picture;
+        temp_ = temp;
         enhancements_ = enhancements;
         file_ = file;
         pending_ = true;
@@ -66,27 +67,33 @@ void PictureWriter::Start(Picture& picture, const Enhancements& enhancements,
         Write();
 }
 
-bool PictureWriter::Finish() {
+PictureWritten PictureWriter::Finish() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !pending_; });
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
     return written_;
 }
 
+PictureWritten PictureWriter::EnhanceAndWrite() {
+    Picture& picture = *picture_;
+    if (temp_ && !temp_->ReadInto(picture)) return PictureWritten::TempUnreadable;
+    if (enhancements_.tone) CorrectTone(picture);
+    if (enhancements_.saturation) {
+        original_ = picture;
+        BoostSaturation(picture, original_);
+    }
+    if (enhancements_.pseudoSxga) EnlargePseudoSxga(picture);
+    const bool written = file_.jpeg ? services_.WriteJpeg(picture, file_.path, file_.quality)
+                                    : services_.WriteBmp(picture, file_.path);
+    return written ? PictureWritten::Done : PictureWritten::WriteFailed;
+}
+
 void PictureWriter::Write() {
     // Thrown on the writer's own thread, it would end the process: it is kept for Finish.
     try {
-        Picture& picture = *picture_;
-        if (enhancements_.tone) CorrectTone(picture);
-        if (enhancements_.saturation) {
-            original_ = picture;
-            BoostSaturation(picture, original_);
-        }
-        if (enhancements_.pseudoSxga) EnlargePseudoSxga(picture);
-        written_ = file_.jpeg ? services_.WriteJpeg(picture, file_.path, file_.quality)
-                              : services_.WriteBmp(picture, file_.path);
+        written_ = EnhanceAndWrite();
     } catch (...) {
-        written_ = false;
+        written_ = PictureWritten::WriteFailed;
         error_ = std::current_exception();
     }
     const std::lock_guard lock(mutex_);

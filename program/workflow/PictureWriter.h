@@ -34,6 +34,8 @@ struct PictureFile {
     int quality = 0;  // for JPEG
 };
 
+enum class PictureWritten { Done, TempUnreadable, WriteFailed };
+
 // One picture at a time: Start hands it over, Finish waits for its file.
 class PictureWriter {
   public:
@@ -43,22 +45,25 @@ class PictureWriter {
     PictureWriter& operator=(const PictureWriter&) = delete;
 
     bool Beside() const { return thread_.joinable(); }
-    // Enhances picture in place and writes it into file. The picture belongs to the writer
-    // until Finish returns.
-    void Start(Picture& picture, const Enhancements& enhancements, const PictureFile& file);
-    // True when the file was written; what the enhancing or writing threw is thrown here.
-    bool Finish();
+    // Reads picture from temp first when given one, enhances it in place and writes it
+    // into file. The picture and temp belong to the writer until Finish returns.
+    void Start(Picture& picture, TempBitmap* temp, const Enhancements& enhancements,
+               const PictureFile& file);
+    // What the enhancing, reading or writing threw is thrown here.
+    PictureWritten Finish();
 
   private:
+    PictureWritten EnhanceAndWrite();
     void Write();
     void Serve();
 
     JobServices& services_;
     Picture original_;  // the copy the saturation boost reads from, kept between pictures
     Picture* picture_ = nullptr;
+    TempBitmap* temp_ = nullptr;
     Enhancements enhancements_;
     PictureFile file_;
-    bool written_ = false;
+    PictureWritten written_ = PictureWritten::Done;
     std::exception_ptr error_;
 
     std::mutex mutex_;

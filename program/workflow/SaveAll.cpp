@@ -36,8 +36,9 @@ std::optional<Failure> MakeRunFolder(JobServices& services, const std::string& b
 
 // What a fetch left for its picture's turn.
 struct Fetch {
-    enum class Result { Loaded, Nothing, Unreadable } result;
-    std::filesystem::path temp;  // when Unreadable
+    bool fetched = false;
+    std::unique_ptr<TempBitmap> temp;  // empty when it could not be opened
+    std::filesystem::path tempPath;
 };
 
 // The pictures of one run, each in its turn. A writer beside the run's thread writes a
@@ -63,7 +64,7 @@ class PictureTurns {
     std::optional<Failure> Save(int number);
 
   private:
-    Fetch FetchInto(int number, Picture& picture);
+    Fetch FetchPicture(int number);
 
     const CameraPort& camera_;
     JobServices& services_;
@@ -72,34 +73,41 @@ class PictureTurns {
     const int count_;
     SavedPictures* onlyNew_;
     SaveAllResult& result_;
-    // Each picture is loaded over an earlier one, so their storage is allocated once a
-    // run; the second is used only for a fetch made while the first is written.
+    // Each picture is read over an earlier one, so their storage is allocated once a
+    // run; the second is used only for a picture fetched while the first is written.
     Picture pictures_[2];
     int current_ = 0;
     std::optional<Fetch> next_;  // the next picture's, made during this one's write
     PictureWriter writer_;       // last: it may still use the pictures while it ends
 };
 
-Fetch PictureTurns::FetchInto(int number, Picture& picture) {
+Fetch PictureTurns::FetchPicture(int number) {
+    Fetch fetch;
     HandOverHold handOver(services_);
-    if (!camera_.FetchPicture(number - 1)) return {Fetch::Result::Nothing, {}};
-    std::filesystem::path temp;
-    if (!services_.LoadTempBitmap(picture, &temp)) return {Fetch::Result::Unreadable, temp};
-    return {Fetch::Result::Loaded, {}};
+    fetch.fetched = camera_.FetchPicture(number - 1);
+    if (fetch.fetched) fetch.temp = services_.OpenTempBitmap(&fetch.tempPath);
+    return fetch;
 }
 
 std::optional<Failure> PictureTurns::Save(int number) {
     if (next_) current_ = 1 - current_;
     const Fetch fetch =
-        next_ ? *std::exchange(next_, std::nullopt) : FetchInto(number, pictures_[current_]);
+        next_ ? std::move(*std::exchange(next_, std::nullopt)) : FetchPicture(number);
     Picture& picture = pictures_[current_];
-    if (fetch.result == Fetch::Result::Nothing) {
+    if (!fetch.fetched) {
         if (view_.ReportsCameraFaults() && !camera_.IsPresent())
             return Failure{SaveAllOutcome::CameraLost, CameraLostText};
         return std::nullopt;
     }
-    if (fetch.result == Fetch::Result::Unreadable)
-        return Failure{SaveAllOutcome::TempLoadFailed, TempLoadFailedText + fetch.temp.string()};
+    const auto unreadable = [&] {
+        return Failure{SaveAllOutcome::TempLoadFailed,
+                       TempLoadFailedText + fetch.tempPath.string()};
+    };
+    if (!fetch.temp) return unreadable();
+    // Beside the next fetch the writer reads the picture, unless the run must look at it
+    // first to pass over a picture saved before.
+    const bool writerReads = writer_.Beside() && !onlyNew_;
+    if (!writerReads && !fetch.temp->ReadInto(picture)) return unreadable();
     const PictureDigest digest = onlyNew_ ? DigestOf(picture) : PictureDigest{};
     if (onlyNew_ && onlyNew_->Contains(digest)) {
         ++result_.alreadySaved;
@@ -113,10 +121,16 @@ std::optional<Failure> PictureTurns::Save(int number) {
     const bool jpeg = view_.JpegChosen();
     const PictureFile file{SaveAllFile(result_.folder, number, jpeg), jpeg,
                            jpeg ? view_.Quality() : 0};
-    writer_.Start(picture, enhancements, file);
-    if (writer_.Beside() && number < count_) next_ = FetchInto(number + 1, pictures_[1 - current_]);
-    if (!writer_.Finish())
-        return Failure{SaveAllOutcome::WriteFailed, WriteFailedText + file.path.string()};
+    writer_.Start(picture, writerReads ? fetch.temp.get() : nullptr, enhancements, file);
+    if (writer_.Beside() && number < count_) next_ = FetchPicture(number + 1);
+    switch (writer_.Finish()) {
+        case PictureWritten::Done:
+            break;
+        case PictureWritten::TempUnreadable:
+            return unreadable();
+        case PictureWritten::WriteFailed:
+            return Failure{SaveAllOutcome::WriteFailed, WriteFailedText + file.path.string()};
+    }
     ++result_.saved;
     view_.ShowPreview(picture, file.path);
     std::string error;

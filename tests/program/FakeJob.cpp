@@ -27,7 +27,7 @@ int32_t FakeCamera::Answer(int32_t code) {
     if (code < vindel::CodeFirstFetch || code > vindel::CodeLastFetch || index >= pictures ||
         failingFetches.count(index))
         return 0;
-    *tempFile = unreadableFetches.count(index) ? std::nullopt : std::optional(CameraPicture(index));
+    *tempFile = unreadableFetches.count(index) ? Picture() : CameraPicture(index);
     return 1;
 }
 
@@ -95,12 +95,29 @@ void FakeServices::ReleaseHandOver() {
     handOverHeld = false;
 }
 
-bool FakeServices::LoadTempBitmap(Picture& picture, std::filesystem::path* path) {
+namespace {
+
+// What the file held when it was opened; one without pixels cannot be read.
+class FakeTempBitmap : public TempBitmap {
+  public:
+    explicit FakeTempBitmap(Picture held) : held_(std::move(held)) {}
+    bool ReadInto(Picture& picture) override {
+        if (held_.width == 0) return false;
+        picture = held_;
+        return true;
+    }
+
+  private:
+    Picture held_;
+};
+
+}  // namespace
+
+std::unique_ptr<TempBitmap> FakeServices::OpenTempBitmap(std::filesystem::path* path) {
     Record("load temp");
     *path = "/run/torv/chtemp.bmp";
-    if (!tempReadable || !tempFile) return false;
-    picture = *tempFile;
-    return true;
+    if (!tempReadable || !tempFile) return nullptr;
+    return std::make_unique<FakeTempBitmap>(*tempFile);
 }
 
 bool FakeServices::WriteBmp(const Picture& picture, const std::filesystem::path& file) {

@@ -75,6 +75,13 @@ TEST(PictureWritingTest, WritingBesideTheNextFetchChangesNothingButOneEarlyFetch
              rig.services.camera.pictures = 3;
              rig.services.camera.unreadableFetches = {1};
          },
+         SaveAllOutcome::TempLoadFailed, true},
+        {"temporary file cannot be opened",
+         [](SaveAllRig& rig) {
+             rig.services.camera.pictures = 3;
+             rig.services.camera.failingFetches = {0};
+             rig.services.tempReadable = false;
+         },
          SaveAllOutcome::TempLoadFailed, false},
         {"write fails",
          [](SaveAllRig& rig) {
