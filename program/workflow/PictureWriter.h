@@ -16,9 +16,9 @@ namespace torv {
 enum class PictureWriting {
     // On the run's thread, each picture before the next is fetched.
     InTurn,
-    // On a thread of their own, each while the run's thread fetches the next picture
-    // (in turn when no thread can be started). The library, the view, the run's folder
-    // and its index stay on the run's thread.
+    // On a thread of their own, each read from the temporary bitmap there while the
+    // run's thread fetches the next picture (in turn when no thread can be started). The
+    // library, the view, the run's folder and its index stay on the run's thread.
     BesideNextFetch,
 };
 

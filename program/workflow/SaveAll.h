@@ -74,9 +74,9 @@ enum class PictureSelection {
 
 // One run. Every way it ends leaves the view idle: inputs enabled, library released,
 // progress window closed; a failure is reported through ShowMessage after that.
-// Written beside the next fetch, a run that ends after a picture it wrote (stopped, or
-// its write or index update failed) has fetched one picture more than it acts on: the
-// temporary bitmap then holds that one.
+// Written beside the next fetch, a run that ends after a picture it handed to the writer
+// (stopped, or that picture's read, write or index update failed) has fetched one picture
+// more than it acts on: the temporary bitmap then holds that one.
 SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view,
                          PictureSelection selection = PictureSelection::All,
                          PictureWriting writing = PictureWriting::InTurn);
