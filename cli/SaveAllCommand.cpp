@@ -132,7 +132,8 @@ int RunSaveAll(Arguments arguments) {
     TerminalSaveAllView view(options, chatter.Results());
     const InterruptRequest interrupt;
     const SaveAllResult result = torv::RunSaveAll(
-        services, view, options.onlyNew ? PictureSelection::OnlyNew : PictureSelection::All);
+        services, view, options.onlyNew ? PictureSelection::OnlyNew : PictureSelection::All,
+        PictureWriting::BesideNextFetch);
     if (!result.folder.empty() && result.outcome != SaveAllOutcome::FolderFailed)
         std::fprintf(stderr, "torv save-all: %d picture(s) saved in %s\n", result.saved,
                      result.folder.c_str());

@@ -1,5 +1,6 @@
 #include "PictureStore.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -43,12 +44,25 @@ bool Increment(std::string& digits) {
 }  // namespace
 
 std::vector<StoredPicture> ListFiles(const std::filesystem::path& folder) {
-    std::vector<StoredPicture> pictures;
-    for (const std::string& name : VisibleNames(folder)) {
-        std::error_code error;
-        std::filesystem::path path = folder / name;
-        if (std::filesystem::is_regular_file(path, error)) pictures.push_back({std::move(path)});
+    std::vector<std::string> names;
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) return {};
+    // The listing tells most entries' type; the others are looked up from the open
+    // folder rather than from the root again.
+    while (const dirent* entry = readdir(listing)) {
+        if (IsHidden(entry->d_name)) continue;
+        struct stat info {};
+        const bool regular =
+            entry->d_type == DT_REG ||
+            ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+             fstatat(dirfd(listing), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode));
+        if (regular) names.emplace_back(entry->d_name);
     }
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    std::vector<StoredPicture> pictures;
+    pictures.reserve(names.size());
+    for (const std::string& name : names) pictures.push_back({folder / name});
     return pictures;
 }
 

@@ -29,6 +29,9 @@ std::optional<Picture> ReadImage(const std::filesystem::path& path, std::string*
 // On failure picture holds no meaningful pixels.
 bool ReadImageInto(const std::filesystem::path& path, Picture& picture,
                    std::string* error = nullptr);
+// The same for a file open for reading at its start. What it reads is the file as it
+// was opened, however its name is reused meanwhile.
+bool ReadImageInto(int fd, Picture& picture, std::string* error = nullptr);
 
 // Writes a 24-bit uncompressed bottom-up BMP. The file appears whole or not at all.
 bool WriteBmp(const Picture& picture, const std::filesystem::path& path,

@@ -137,17 +137,31 @@ std::optional<Picture> ReadImage(const std::filesystem::path& path, std::string*
 }
 
 bool ReadImageInto(const std::filesystem::path& path, Picture& picture, std::string* error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-        struct stat status {};
-        const bool read =
-            fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-            imagefile::ReadPlainBmpInto(fd, static_cast<uint64_t>(status.st_size), picture);
+    // O_NONBLOCK: a FIFO without a writer is refused at once instead of waited for.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    std::string why;
+    bool read = false;
+    if (fd < 0) {
+        why = std::strerror(errno);
+    } else {
+        read = ReadImageInto(fd, picture, &why);
         close(fd);
-        if (read) return true;
     }
-    std::optional<Picture> whole = ReadImage(path, error);
-    if (!whole) return false;
+    if (!read && error != nullptr) *error = path.string() + ": " + why;
+    return read;
+}
+
+bool ReadImageInto(int fd, Picture& picture, std::string* error) {
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        imagefile::ReadPlainBmpInto(fd, static_cast<uint64_t>(status.st_size), picture))
+        return true;
+    std::string why;
+    std::optional<Picture> whole = ReadPicture(fd, &why);
+    if (!whole) {
+        if (error != nullptr) *error = why;
+        return false;
+    }
     picture = std::move(*whole);
     return true;
 }

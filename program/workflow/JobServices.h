@@ -34,6 +34,15 @@ struct SmallFile {
     std::string error;     // when Unreadable: the path and the reason
 };
 
+// The temporary bitmap a fetch left, held open: the next fetch puts a new file in its
+// place and leaves this one as it was, so it may still be read after the hand-over.
+class TempBitmap {
+  public:
+    virtual ~TempBitmap() = default;
+    // The picture into picture, reusing its storage; false when it cannot be read.
+    virtual bool ReadInto(Picture& picture) = 0;
+};
+
 class JobServices {
   public:
     virtual ~JobServices() = default;
@@ -45,14 +54,22 @@ class JobServices {
     // Creates the directory, and its missing parents, only when nothing has its name yet.
     virtual NewFolder CreateNewDirectory(const std::filesystem::path& directory) = 0;
     // The temporary bitmap is one file for every process of the runtime directory: a
-    // job holds the hand-over from just before its fetch until it has read the picture,
-    // so that no other process replaces the file in between.
+    // job holds the hand-over from just before its fetch until it has opened the file
+    // (or read the picture), so that no other process replaces the file in between.
     virtual void HoldHandOver() = 0;
     virtual void ReleaseHandOver() = 0;
+    // Opens the temporary bitmap file a fetch left; *path names that file. Empty when it
+    // cannot be opened.
+    virtual std::unique_ptr<TempBitmap> OpenTempBitmap(std::filesystem::path* path) = 0;
     // Reads the picture a fetch left in the temporary bitmap file into picture, reusing
     // its storage; *path names that file. False when it cannot be read.
-    virtual bool LoadTempBitmap(Picture& picture, std::filesystem::path* path) = 0;
-    // Both writers leave either the complete new file or no file at all.
+    bool LoadTempBitmap(Picture& picture, std::filesystem::path* path) {
+        const std::unique_ptr<TempBitmap> temp = OpenTempBitmap(path);
+        return temp && temp->ReadInto(picture);
+    }
+    // Both writers leave either the complete new file or no file at all. A job may call
+    // them on a thread of its own, one write at a time, while its own thread goes on with
+    // the other operations.
     virtual bool WriteBmp(const Picture& picture, const std::filesystem::path& file) = 0;
     virtual bool WriteJpeg(const Picture& picture, const std::filesystem::path& file,
                            int quality) = 0;

@@ -1,25 +1,14 @@
 #include "SaveAll.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
-#include "Enhance.h"
 #include "JobTexts.h"
 #include "SavedPictures.h"
 
 namespace torv {
 namespace {
-
-// The picture being saved. Each picture is loaded over the previous one, so its storage
-// is allocated once a run, not once a picture.
-struct Workspace {
-    Picture picture;
-};
-
-void Enhance(Workspace& work, SaveAllView& view) {
-    if (view.ToneCorrectionChosen()) CorrectTone(work.picture);
-    if (view.SaturationChosen()) BoostSaturation(work.picture, work.picture);
-    if (view.PseudoSxgaChosen()) EnlargePseudoSxga(work.picture);
-}
 
 struct Failure {
     SaveAllOutcome outcome;
@@ -45,50 +34,116 @@ std::optional<Failure> MakeRunFolder(JobServices& services, const std::string& b
     }
 }
 
-// Fetches, enhances and writes picture `number` into the run's folder (made first when
-// onlyNew has left it for the first new picture). No value when the step went well (a
-// fetch that brings nothing, or a picture saved before, is no failure: that number is
-// simply left out).
-std::optional<Failure> SavePicture(const CameraPort& camera, JobServices& services,
-                                   SaveAllView& view, const std::string& base, int number,
-                                   SavedPictures* onlyNew, Workspace& work, SaveAllResult& result) {
-    HandOverHold handOver(services);
-    if (!camera.FetchPicture(number - 1)) {
-        handOver.Release();
-        if (view.ReportsCameraFaults() && !camera.IsPresent())
+// What a fetch left for its picture's turn.
+struct Fetch {
+    bool fetched = false;
+    std::unique_ptr<TempBitmap> temp;  // empty when it could not be opened
+    std::filesystem::path tempPath;
+};
+
+// The pictures of one run, each in its turn. A writer beside the run's thread writes a
+// picture while the next one is fetched; that fetch is then acted on in its own turn, so
+// the run's steps, texts and files come in the same order either way.
+class PictureTurns {
+  public:
+    PictureTurns(const CameraPort& camera, JobServices& services, SaveAllView& view,
+                 const std::string& base, int count, SavedPictures* onlyNew, PictureWriting writing,
+                 SaveAllResult& result)
+        : camera_(camera),
+          services_(services),
+          view_(view),
+          base_(base),
+          count_(count),
+          onlyNew_(onlyNew),
+          result_(result),
+          writer_(services, writing) {}
+
+    // Saves picture `number` into the run's folder (made first when onlyNew has left it
+    // for the first new picture). No value when the step went well (a fetch that brings
+    // nothing, or a picture saved before, is no failure: that number is simply left out).
+    std::optional<Failure> Save(int number);
+
+  private:
+    Fetch FetchPicture(int number);
+
+    const CameraPort& camera_;
+    JobServices& services_;
+    SaveAllView& view_;
+    const std::string& base_;
+    const int count_;
+    SavedPictures* onlyNew_;
+    SaveAllResult& result_;
+    // Each picture is read over an earlier one, so their storage is allocated once a
+    // run; the second is used only for a picture fetched while the first is written.
+    Picture pictures_[2];
+    int current_ = 0;
+    std::optional<Fetch> next_;  // the next picture's, made during this one's write
+    PictureWriter writer_;       // last: it may still use the pictures while it ends
+};
+
+Fetch PictureTurns::FetchPicture(int number) {
+    Fetch fetch;
+    HandOverHold handOver(services_);
+    fetch.fetched = camera_.FetchPicture(number - 1);
+    if (fetch.fetched) fetch.temp = services_.OpenTempBitmap(&fetch.tempPath);
+    return fetch;
+}
+
+std::optional<Failure> PictureTurns::Save(int number) {
+    if (next_) current_ = 1 - current_;
+    const Fetch fetch =
+        next_ ? std::move(*std::exchange(next_, std::nullopt)) : FetchPicture(number);
+    Picture& picture = pictures_[current_];
+    if (!fetch.fetched) {
+        if (view_.ReportsCameraFaults() && !camera_.IsPresent())
             return Failure{SaveAllOutcome::CameraLost, CameraLostText};
         return std::nullopt;
     }
-    std::filesystem::path temp;
-    const bool loaded = services.LoadTempBitmap(work.picture, &temp);
-    handOver.Release();
-    if (!loaded) return Failure{SaveAllOutcome::TempLoadFailed, TempLoadFailedText + temp.string()};
-    const PictureDigest digest = onlyNew ? DigestOf(work.picture) : PictureDigest{};
-    if (onlyNew && onlyNew->Contains(digest)) {
-        ++result.alreadySaved;
+    const auto unreadable = [&] {
+        return Failure{SaveAllOutcome::TempLoadFailed,
+                       TempLoadFailedText + fetch.tempPath.string()};
+    };
+    if (!fetch.temp) return unreadable();
+    // Beside the next fetch the writer reads the picture, unless the run must look at it
+    // first to pass over a picture saved before.
+    const bool writerReads = writer_.Beside() && !onlyNew_;
+    if (!writerReads && !fetch.temp->ReadInto(picture)) return unreadable();
+    const PictureDigest digest = onlyNew_ ? DigestOf(picture) : PictureDigest{};
+    if (onlyNew_ && onlyNew_->Contains(digest)) {
+        ++result_.alreadySaved;
         return std::nullopt;
     }
-    if (result.folder.empty())
-        if (std::optional<Failure> failure = MakeRunFolder(services, base, result)) return failure;
-    Enhance(work, view);
-    const Picture& picture = work.picture;
-    const bool jpeg = view.JpegChosen();
-    const std::filesystem::path file = SaveAllFile(result.folder, number, jpeg);
-    const bool written =
-        jpeg ? services.WriteJpeg(picture, file, view.Quality()) : services.WriteBmp(picture, file);
-    if (!written) return Failure{SaveAllOutcome::WriteFailed, WriteFailedText + file.string()};
-    ++result.saved;
-    view.ShowPreview(picture, file);
+    if (result_.folder.empty())
+        if (std::optional<Failure> failure = MakeRunFolder(services_, base_, result_))
+            return failure;
+    const Enhancements enhancements{view_.ToneCorrectionChosen(), view_.SaturationChosen(),
+                                    view_.PseudoSxgaChosen()};
+    const bool jpeg = view_.JpegChosen();
+    const PictureFile file{SaveAllFile(result_.folder, number, jpeg), jpeg,
+                           jpeg ? view_.Quality() : 0};
+    writer_.Start(picture, writerReads ? fetch.temp.get() : nullptr, enhancements, file);
+    if (writer_.Beside() && number < count_) next_ = FetchPicture(number + 1);
+    switch (writer_.Finish()) {
+        case PictureWritten::Done:
+            break;
+        case PictureWritten::TempUnreadable:
+            return unreadable();
+        case PictureWritten::WriteFailed:
+            return Failure{SaveAllOutcome::WriteFailed, WriteFailedText + file.path.string()};
+    }
+    ++result_.saved;
+    view_.ShowPreview(picture, file.path);
     std::string error;
-    if (onlyNew && !onlyNew->Add(digest, &error))
+    if (onlyNew_ && !onlyNew_->Add(digest, &error))
         return Failure{SaveAllOutcome::WriteFailed, SavedPicturesWriteFailedText + error};
-    view.ProcessEvents();
+    view_.ProcessEvents();
     return std::nullopt;
 }
 
 }  // namespace
 
-SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelection selection) {
+SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelection selection,
+                         PictureWriting writing) {
     SaveAllResult result;
     std::unique_ptr<CameraPort> camera = services.LoadCameraLibrary();
     if (!camera) {
@@ -122,7 +177,8 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
     if (!failure) {
         // A count below -1 would give an inverted range: treat it like an empty camera.
         view.SetProgressMaximum(std::max(count, 0) + 1);
-        Workspace work;
+        PictureTurns turns(*camera, services, view, base, count, onlyNew ? &*onlyNew : nullptr,
+                           writing, result);
         for (int number = 1; number <= count && !failure; ++number) {
             if (number > 1 && view.StopRequested()) {
                 result.outcome = SaveAllOutcome::Stopped;
@@ -131,8 +187,7 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
             view.SetProgressLabel(ProgressText(number, count));
             view.SetProgressPosition(number - 1);
             view.ProcessEvents();
-            failure = SavePicture(*camera, services, view, base, number,
-                                  onlyNew ? &*onlyNew : nullptr, work, result);
+            failure = turns.Save(number);
         }
     }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "JobServices.h"
+#include "PictureWriter.h"
 
 namespace torv {
 
@@ -73,7 +74,11 @@ enum class PictureSelection {
 
 // One run. Every way it ends leaves the view idle: inputs enabled, library released,
 // progress window closed; a failure is reported through ShowMessage after that.
+// Written beside the next fetch, a run that ends after a picture it handed to the writer
+// (stopped, or that picture's read, write or index update failed) has fetched one picture
+// more than it acts on: the temporary bitmap then holds that one.
 SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view,
-                         PictureSelection selection = PictureSelection::All);
+                         PictureSelection selection = PictureSelection::All,
+                         PictureWriting writing = PictureWriting::InTurn);
 
 }  // namespace torv

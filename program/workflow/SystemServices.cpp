@@ -60,15 +60,36 @@ void SystemServices::HoldHandOver() {
 
 void SystemServices::ReleaseHandOver() { handOver_.reset(); }
 
-bool SystemServices::LoadTempBitmap(Picture& picture, std::filesystem::path* path) {
+namespace {
+
+class OpenTemp : public TempBitmap {
+  public:
+    explicit OpenTemp(int fd) : fd_(fd) {}
+    ~OpenTemp() override { close(fd_); }
+    OpenTemp(const OpenTemp&) = delete;
+    OpenTemp& operator=(const OpenTemp&) = delete;
+    bool ReadInto(Picture& picture) override { return ReadImageInto(fd_, picture); }
+
+  private:
+    const int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<TempBitmap> SystemServices::OpenTempBitmap(std::filesystem::path* path) {
     const std::optional<std::filesystem::path> temp = TempBitmapPath();
-    if (!temp) return false;
+    if (!temp) return nullptr;
     *path = *temp;
-    // Only the file the library wrote: never through a link planted in its place.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(*temp, error)))
-        return false;
-    return ReadImageInto(*temp, picture, nullptr);
+    // Only the file the library wrote: never through a link planted in its place, and
+    // never a FIFO that would keep the run waiting.
+    const int fd = open(temp->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<OpenTemp>(fd);
 }
 
 bool SystemServices::WriteBmp(const Picture& picture, const std::filesystem::path& file) {

@@ -15,7 +15,7 @@ class SystemServices : public JobServices {
     NewFolder CreateNewDirectory(const std::filesystem::path& directory) override;
     void HoldHandOver() override;
     void ReleaseHandOver() override;
-    bool LoadTempBitmap(Picture& picture, std::filesystem::path* path) override;
+    std::unique_ptr<TempBitmap> OpenTempBitmap(std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
     bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
     std::string LastWriteError() const override { return lastWriteError_; }

@@ -12,7 +12,11 @@ Picture CameraPicture(int index) {
 }
 
 int32_t FakeCamera::Answer(int32_t code) {
+    const std::lock_guard lock(*logMutex);
     log->push_back("send " + std::to_string(code));
+    callers.insert(std::this_thread::get_id());
+    const int index = code - vindel::CodeFirstFetch;
+    if (silentFrom && index >= *silentFrom) present = false;
     if (code == vindel::CodeIsPresent) return present ? 1 : 0;
     if (!present) return code == vindel::CodePictureCount ? -1 : 0;
     if (code == vindel::CodePictureCount) return reportedCount.value_or(pictures);
@@ -20,11 +24,10 @@ int32_t FakeCamera::Answer(int32_t code) {
         ++pictures;
         return 1;
     }
-    const int index = code - vindel::CodeFirstFetch;
     if (code < vindel::CodeFirstFetch || code > vindel::CodeLastFetch || index >= pictures ||
         failingFetches.count(index))
         return 0;
-    *tempFile = CameraPicture(index);
+    *tempFile = unreadableFetches.count(index) ? Picture() : CameraPicture(index);
     return 1;
 }
 
@@ -35,6 +38,7 @@ class FakePort : public CameraPort {
     FakePort(FakeCamera& camera, int& live) : camera_(camera), live_(live) { ++live_; }
     ~FakePort() override {
         --live_;
+        const std::lock_guard lock(*camera_.logMutex);
         camera_.log->push_back("release library");
     }
     int32_t Send(int32_t code) const override { return camera_.Answer(code); }
@@ -49,47 +53,76 @@ class FakePort : public CameraPort {
 FakeServices::FakeServices() {
     camera.tempFile = &tempFile;
     camera.log = &log;
+    camera.logMutex = &logMutex;
+}
+
+void FakeServices::Record(const std::string& entry) {
+    const std::lock_guard lock(logMutex);
+    log.push_back(entry);
+}
+
+Log FakeServices::LogCopy() {
+    const std::lock_guard lock(logMutex);
+    return log;
 }
 
 std::unique_ptr<CameraPort> FakeServices::LoadCameraLibrary() {
-    log.push_back("load library");
+    Record("load library");
     if (!libraryAvailable) return nullptr;
     return std::make_unique<FakePort>(camera, liveLibraries);
 }
 
 bool FakeServices::CreateDirectories(const std::filesystem::path& directory) {
-    log.push_back("mkdir " + directory.string());
+    Record("mkdir " + directory.string());
     if (folderCreatable) directories.insert(directory);
     return folderCreatable;
 }
 
 NewFolder FakeServices::CreateNewDirectory(const std::filesystem::path& directory) {
-    log.push_back("mkdir " + directory.string());
+    Record("mkdir " + directory.string());
     if (!folderCreatable) return NewFolder::Failed;
     return directories.insert(directory).second ? NewFolder::Created : NewFolder::Exists;
 }
 
 void FakeServices::HoldHandOver() {
-    log.push_back("hold hand-over");
+    Record("hold hand-over");
     EXPECT_FALSE(handOverHeld) << "held twice";
     handOverHeld = true;
 }
 
 void FakeServices::ReleaseHandOver() {
-    log.push_back("release hand-over");
+    Record("release hand-over");
     handOverHeld = false;
 }
 
-bool FakeServices::LoadTempBitmap(Picture& picture, std::filesystem::path* path) {
-    log.push_back("load temp");
+namespace {
+
+// What the file held when it was opened; one without pixels cannot be read.
+class FakeTempBitmap : public TempBitmap {
+  public:
+    explicit FakeTempBitmap(Picture held) : held_(std::move(held)) {}
+    bool ReadInto(Picture& picture) override {
+        if (held_.width == 0) return false;
+        picture = held_;
+        return true;
+    }
+
+  private:
+    Picture held_;
+};
+
+}  // namespace
+
+std::unique_ptr<TempBitmap> FakeServices::OpenTempBitmap(std::filesystem::path* path) {
+    Record("load temp");
     *path = "/run/torv/chtemp.bmp";
-    if (!tempReadable || !tempFile) return false;
-    picture = *tempFile;
-    return true;
+    if (!tempReadable || !tempFile) return nullptr;
+    return std::make_unique<FakeTempBitmap>(*tempFile);
 }
 
 bool FakeServices::WriteBmp(const Picture& picture, const std::filesystem::path& file) {
-    log.push_back("write " + file.string());
+    Record("write " + file.string());
+    if (onWrite) onWrite(file);
     if (unwritable.count(file)) return false;
     files[file] = {picture, false, 0};
     return true;
@@ -97,19 +130,20 @@ bool FakeServices::WriteBmp(const Picture& picture, const std::filesystem::path&
 
 bool FakeServices::WriteJpeg(const Picture& picture, const std::filesystem::path& file,
                              int quality) {
-    log.push_back("write " + file.string() + " q" + std::to_string(quality));
+    Record("write " + file.string() + " q" + std::to_string(quality));
+    if (onWrite) onWrite(file);
     if (unwritable.count(file)) return false;
     files[file] = {picture, true, quality};
     return true;
 }
 
 void FakeServices::Sleep(std::chrono::milliseconds duration) {
-    log.push_back("sleep " + std::to_string(duration.count()));
+    Record("sleep " + std::to_string(duration.count()));
     if (onSleep) onSleep(duration);
 }
 
 SmallFile FakeServices::ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) {
-    log.push_back("read " + file.string());
+    Record("read " + file.string());
     if (unreadable.count(file))
         return {SmallFile::Status::Unreadable, {}, file.string() + ": unreadable"};
     const auto found = textFiles.find(file);
@@ -121,7 +155,7 @@ SmallFile FakeServices::ReadSmallFile(const std::filesystem::path& file, size_t 
 
 bool FakeServices::ReplaceFile(const std::filesystem::path& file, const std::string& contents,
                                std::string* error) {
-    log.push_back("replace " + file.string());
+    Record("replace " + file.string());
     if (unwritable.count(file)) {
         *error = file.string() + ": cannot write";
         return false;
@@ -159,6 +193,12 @@ void FakeSaveAllView::ProcessEvents() {
 }
 void FakeSaveAllView::ShowPreview(const Picture&, const std::filesystem::path& file) {
     log_.push_back("preview " + file.filename().string());
+}
+
+void ExpectIdle(const SaveAllRig& rig) {
+    EXPECT_TRUE(rig.view.inputsEnabled);
+    EXPECT_FALSE(rig.view.progressOpen);
+    EXPECT_EQ(rig.services.liveLibraries, 0);
 }
 
 void FakeIntervalView::OpenShootingWindow() {

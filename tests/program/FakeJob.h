@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IntervalShooting.h"
@@ -15,16 +17,23 @@ namespace torv::testing {
 
 using Log = std::vector<std::string>;
 
+// The folder of a run at the fakes' clock, under the view's directory.
+inline const std::string Folder = "/pics/torv画像2026年03月04日05時06分07秒/";
+
 // A small picture whose bytes tell which camera picture it came from.
 Picture CameraPicture(int index);
 
 struct FakeCamera {
     bool present = true;
     int pictures = 0;
-    std::optional<int> reportedCount;  // overrides the count answer when set
-    std::set<int> failingFetches;      // picture indexes whose fetch answers 0
+    std::optional<int> reportedCount;   // overrides the count answer when set
+    std::set<int> failingFetches;       // picture indexes whose fetch answers 0
+    std::set<int> unreadableFetches;    // answered 1, but they leave no readable file
+    std::optional<int> silentFrom;      // from this picture index on, the camera is gone
+    std::set<std::thread::id> callers;  // the threads that called the library
     std::optional<Picture>* tempFile = nullptr;
     Log* log = nullptr;
+    std::mutex* logMutex = nullptr;
 
     int32_t Answer(int32_t code);
 };
@@ -33,6 +42,7 @@ struct SavedFile {
     Picture picture;
     bool jpeg = false;
     int quality = 0;
+    bool operator==(const SavedFile&) const = default;
 };
 
 class FakeServices : public JobServices {
@@ -51,7 +61,13 @@ class FakeServices : public JobServices {
     int liveLibraries = 0;
     bool handOverHeld = false;
     std::function<void(std::chrono::milliseconds)> onSleep;  // e.g. to move the clock on
+    std::function<void(const std::filesystem::path&)> onWrite;
+    // Picture files may be written on a thread of their own while the run's thread goes
+    // on: each entry is added under the lock.
     Log log;
+    std::mutex logMutex;
+    void Record(const std::string& entry);
+    Log LogCopy();
 
     FakeServices();
     FakeServices(const FakeServices&) = delete;
@@ -62,7 +78,7 @@ class FakeServices : public JobServices {
     NewFolder CreateNewDirectory(const std::filesystem::path& directory) override;
     void HoldHandOver() override;
     void ReleaseHandOver() override;
-    bool LoadTempBitmap(Picture& picture, std::filesystem::path* path) override;
+    std::unique_ptr<TempBitmap> OpenTempBitmap(std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
     bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
     void Sleep(std::chrono::milliseconds duration) override;
@@ -149,8 +165,13 @@ class FakeIntervalView : public IntervalView {
 struct SaveAllRig {
     FakeServices services;
     FakeSaveAllView view{services.log};
-    SaveAllResult Run() { return RunSaveAll(services, view); }
+    PictureSelection selection = PictureSelection::All;
+    PictureWriting writing = PictureWriting::InTurn;
+    SaveAllResult Run() { return RunSaveAll(services, view, selection, writing); }
 };
+
+// Inputs enabled, library released, progress window closed.
+void ExpectIdle(const SaveAllRig& rig);
 
 struct IntervalRig {
     FakeServices services;

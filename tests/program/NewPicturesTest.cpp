@@ -9,7 +9,6 @@
 namespace torv::testing {
 namespace {
 
-const std::string Folder = "/pics/torv画像2026年03月04日05時06分07秒/";
 const std::filesystem::path Index = "/pics/.torv-saved-pictures";
 
 // Each run starts with the files of the one before moved away, as a user would.

@@ -8,16 +8,8 @@
 namespace torv::testing {
 namespace {
 
-const std::string Folder = "/pics/torv画像2026年03月04日05時06分07秒/";
-
 bool Logged(const Log& log, const std::string& entry) {
     return std::find(log.begin(), log.end(), entry) != log.end();
-}
-
-void ExpectIdle(const SaveAllRig& rig) {
-    EXPECT_TRUE(rig.view.inputsEnabled);
-    EXPECT_FALSE(rig.view.progressOpen);
-    EXPECT_EQ(rig.services.liveLibraries, 0);
 }
 
 std::vector<std::string> FileNames(const SaveAllRig& rig) {

@@ -38,6 +38,22 @@ TEST_F(SystemServicesTest, LoadsTheTemporaryBitmapButNeverThroughALink) {
     EXPECT_EQ(loaded, picture);
 }
 
+// What lets the next fetch go ahead before the picture is read: the file held open
+// keeps its picture when the next one takes its name.
+TEST_F(SystemServicesTest, AnOpenedTemporaryBitmapReadsThePictureItWasOpenedWith) {
+    const Picture first(4, 3), second(2, 2);
+    ASSERT_TRUE(WriteBmp(first, runtime / "chtemp.bmp"));
+    std::filesystem::path temp;
+    const std::unique_ptr<TempBitmap> opened = services.OpenTempBitmap(&temp);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(WriteBmp(second, runtime / "chtemp.bmp"));
+    Picture read;
+    EXPECT_TRUE(opened->ReadInto(read));
+    EXPECT_EQ(read, first);
+    EXPECT_TRUE(services.LoadTempBitmap(read, &temp));
+    EXPECT_EQ(read, second);
+}
+
 TEST_F(SystemServicesTest, CreatesMissingParentsAndReportsWhatItCannotCreate) {
     EXPECT_TRUE(services.CreateDirectories(runtime / "a/b//c/"));
     EXPECT_TRUE(std::filesystem::is_directory(runtime / "a/b/c"));

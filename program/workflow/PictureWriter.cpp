@@ -1,0 +1,113 @@
+#include "PictureWriter.h"
+
+#include <pthread.h>
+
+#include <csignal>
+#include <system_error>
+#include <utility>
+
+#include "Enhance.h"
+
+namespace torv {
+
+namespace {
+
+// A thread started meanwhile inherits the mask: it takes none of the process's signals.
+class AllSignalsBlocked {
+  public:
+    AllSignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous_);
+    }
+    ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+}  // namespace
+
+PictureWriter::PictureWriter(JobServices& services, PictureWriting writing) : services_(services) {
+    if (writing != PictureWriting::BesideNextFetch) return;
+    // A Ctrl-C reaches the run's thread, as it did before there was a second one.
+    const AllSignalsBlocked blocked;
+    try {
+        thread_ = std::thread(&PictureWriter::Serve, this);
+    } catch (const std::system_error&) {
+        // No thread to be had: the pictures are written in turn.
+    }
+}
+
+PictureWriter::~PictureWriter() {
+    if (!thread_.joinable()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void PictureWriter::Start(Picture& picture, TempBitmap* temp, const Enhancements& enhancements,
+                          const PictureFile& file) {
+    {
+        const std::lock_guard lock(mutex_);
+        picture_ = &picture;
+        temp_ = temp;
+        enhancements_ = enhancements;
+        file_ = file;
+        pending_ = true;
+    }
+    if (Beside())
+        changed_.notify_all();
+    else
+        Write();
+}
+
+PictureWritten PictureWriter::Finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !pending_; });
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    return written_;
+}
+
+PictureWritten PictureWriter::EnhanceAndWrite() {
+    Picture& picture = *picture_;
+    if (temp_ && !temp_->ReadInto(picture)) return PictureWritten::TempUnreadable;
+    if (enhancements_.tone) CorrectTone(picture);
+    // Each pixel is boosted from itself alone, so the picture is its own source.
+    if (enhancements_.saturation) BoostSaturation(picture, picture);
+    if (enhancements_.pseudoSxga) EnlargePseudoSxga(picture);
+    const bool written = file_.jpeg ? services_.WriteJpeg(picture, file_.path, file_.quality)
+                                    : services_.WriteBmp(picture, file_.path);
+    return written ? PictureWritten::Done : PictureWritten::WriteFailed;
+}
+
+void PictureWriter::Write() {
+    // Thrown on the writer's own thread, it would end the process: it is kept for Finish.
+    try {
+        written_ = EnhanceAndWrite();
+    } catch (...) {
+        written_ = PictureWritten::WriteFailed;
+        error_ = std::current_exception();
+    }
+    const std::lock_guard lock(mutex_);
+    pending_ = false;
+    changed_.notify_all();
+}
+
+void PictureWriter::Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return pending_ || quit_; });
+        if (!pending_) return;
+        lock.unlock();
+        Write();
+        lock.lock();
+    }
+}
+
+}  // namespace torv
