@@ -19,10 +19,10 @@ int32_t DecodeBlockCodeWindowed(CoefficientBlock& coefficients, const uint8_t* c
     uint32_t i = 1;
     uint32_t p = 0;
     for (;;) {
-        // Three codes take at most six of the eight bytes.
+        // Four codes take at most the eight bytes.
         uint64_t window;
         std::memcpy(&window, code + i, sizeof window);
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 4; ++k) {
             const uint32_t c = window & 0xFF;
             if (c == 0 || (p | (i >> 1)) >= Size)
                 return static_cast<int32_t>(i);  // p < 64, i < 128
