@@ -1,4 +1,6 @@
 # Prints the decoder's figures from decode_benchmark's CSV medians (see bench/run).
+# The first file is the benchmark's own list of its benchmarks (--benchmark_list_tests),
+# which gives the order of photographs and stages, whatever order the runs had.
 # Benchmark names: DecodePicture/PHOTO, TurboJpeg/PHOTO, Memcpy/picture, and
 # Stage/NAME/PHOTO (stages that add up to DecodePicture) or Part/NAME/PHOTO (the parts
 # of a stage, printed below the stages).
@@ -17,6 +19,20 @@ function photoMedian(family,    i, list) {
     return median(list, photoCount)
 }
 
+# Puts list[1..count] in the order of the listed benchmarks key[list[i]] names.
+function inListOrder(list, count, key,    i, j, v) {
+    for (i = 2; i <= count; i++) {
+        v = list[i]
+        for (j = i - 1; j >= 1 && rank[key[list[j]]] > rank[key[v]]; j--) list[j + 1] = list[j]
+        list[j + 1] = v
+    }
+}
+
+FNR == NR {
+    rank[$0] = NR
+    next
+}
+
 $1 ~ /_median"$/ {
     name = $1
     gsub(/"/, "", name)
@@ -27,17 +43,20 @@ $1 ~ /_median"$/ {
     for (i = 2; i < n; i++) family = family "/" part[i]
     if (family == "DecodePicture") {
         photos[++photoCount] = photo
+        photoName[photo] = name
         kernelSet = $8
         gsub(/"/, "", kernelSet)
     }
     if (family ~ /^(Stage|Part)\// && !(family in seen)) {
-        seen[family] = 1
+        seen[family] = name
         breakdown[++breakdownCount] = family
     }
     time[family, photo] = $4
 }
 
 END {
+    inListOrder(photos, photoCount, photoName)
+    inListOrder(breakdown, breakdownCount, seen)
     printf "Kernel set: %s\n\n", kernelSet
     printf "%-18s %14s %14s %8s\n", "photograph", "DecodePicture", "libjpeg-turbo", "ratio"
     for (i = 1; i <= photoCount; i++) {
