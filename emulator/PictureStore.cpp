@@ -73,16 +73,13 @@ const std::vector<StoredPicture>& PictureStore::List() const {
     constexpr int64_t QuietNanoseconds = 100'000'000;
     struct stat status {};
     timespec now{};
-    if (::stat(folder_.c_str(), &status) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0) {
-        listedChange_.reset();
-        listed_ = ListFiles(folder_);
-        return listed_;
-    }
+    const bool known =
+        ::stat(folder_.c_str(), &status) == 0 && ::clock_gettime(CLOCK_REALTIME, &now) == 0;
     const std::pair<int64_t, int64_t> change = {status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
-    if (listedChange_ == change) return listed_;
+    if (known && listedChange_ == change) return listed_;
     listed_ = ListFiles(folder_);
     const int64_t age = (now.tv_sec - change.first) * 1'000'000'000 + now.tv_nsec - change.second;
-    listedChange_ = age >= QuietNanoseconds ? std::optional(change) : std::nullopt;
+    listedChange_ = known && age >= QuietNanoseconds ? std::optional(change) : std::nullopt;
     return listed_;
 }
 

@@ -73,12 +73,11 @@ class PictureTurns {
     const int count_;
     SavedPictures* onlyNew_;
     SaveAllResult& result_;
-    // Each picture is read over an earlier one, so their storage is allocated once a
-    // run; the second is used only for a picture fetched while the first is written.
-    Picture pictures_[2];
-    int current_ = 0;
+    // Each picture is read over the one before, so its storage is allocated once a run:
+    // a fetch made during a write only opens its file, and is read in its own turn.
+    Picture picture_;
     std::optional<Fetch> next_;  // the next picture's, made during this one's write
-    PictureWriter writer_;       // last: it may still use the pictures while it ends
+    PictureWriter writer_;       // last: it may still use the picture while it ends
 };
 
 Fetch PictureTurns::FetchPicture(int number) {
@@ -90,10 +89,9 @@ Fetch PictureTurns::FetchPicture(int number) {
 }
 
 std::optional<Failure> PictureTurns::Save(int number) {
-    if (next_) current_ = 1 - current_;
     const Fetch fetch =
         next_ ? std::move(*std::exchange(next_, std::nullopt)) : FetchPicture(number);
-    Picture& picture = pictures_[current_];
+    Picture& picture = picture_;
     if (!fetch.fetched) {
         if (view_.ReportsCameraFaults() && !camera_.IsPresent())
             return Failure{SaveAllOutcome::CameraLost, CameraLostText};

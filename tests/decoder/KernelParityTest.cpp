@@ -65,7 +65,15 @@ CoefficientBlock RandomWorkBlock(std::mt19937_64& random, bool fullRange,
 
 class KernelParityTest : public DecoderFixture, public ::testing::WithParamInterface<SimdSet> {
   protected:
+    void SetUp() override {
+        DecoderFixture::SetUp();
+        vector.width = PictureWidth;
+        vector.height = PictureHeight;
+        ASSERT_TRUE(SetUpDecoder(vector));
+    }
     const DecoderKernels& Vector() const { return KernelsFor(GetParam()); }
+
+    DecoderContext vector;  // what the vector kernels work on, beside the plain ones' context
 };
 
 // Each block's plain result once, against every vector set.
@@ -93,10 +101,6 @@ TEST_F(DecoderFixture, DequantiseAndTransformInEverySet) {
 TEST_P(KernelParityTest, StoreAndRepeat) {
     std::mt19937_64 random(11);
     DecoderContext& plain = context;
-    DecoderContext vector;
-    vector.width = PictureWidth;
-    vector.height = PictureHeight;
-    ASSERT_TRUE(SetUpDecoder(vector));
     for (int p = 0; p < 3; ++p) vector.planes[p].pixels = plain.planes[p].pixels;
     for (int trial = 0; trial < 20'000; ++trial) {
         const auto blockNumber = static_cast<int16_t>(random() % 7200);
@@ -126,10 +130,6 @@ TEST_P(KernelParityTest, StoreAndRepeat) {
 TEST_P(KernelParityTest, ReconstructBatches) {
     std::mt19937_64 random(17);
     DecoderContext& plain = context;
-    DecoderContext vector;
-    vector.width = PictureWidth;
-    vector.height = PictureHeight;
-    ASSERT_TRUE(SetUpDecoder(vector));
     for (int p = 0; p < 3; ++p) vector.planes[p].pixels = plain.planes[p].pixels;
     std::vector<PendingBlock> plainBatch, vectorBatch;
     for (int batch = 0; batch < 20'000; ++batch) {
@@ -193,10 +193,6 @@ Bytes StreamLikeBytes(std::mt19937& random) {
 
 TEST_P(KernelParityTest, Framing) {
     std::mt19937 random(13);
-    DecoderContext vector;
-    vector.width = PictureWidth;
-    vector.height = PictureHeight;
-    ASSERT_TRUE(SetUpDecoder(vector));
     for (int trial = 0; trial < 4000; ++trial) {
         const Bytes received = trial % 2 ? AnyReceivedBytes(random) : StreamLikeBytes(random);
         const auto length = static_cast<int32_t>(received.size());

@@ -1,6 +1,5 @@
 // Colour conversion with AVX2: thirty-two pixels of two rows per step, their chroma
-// terms computed once, the blue, green, red interleave by byte shuffles. Only the
-// functions between the target pragmas are built for AVX2.
+// terms computed once, the blue, green, red interleave by byte shuffles.
 #include <immintrin.h>
 
 #include "ColourFactors.h"
@@ -38,12 +37,7 @@ constexpr InterleaveMasks Masks = MakeInterleaveMasks();
 }  // namespace
 }  // namespace vindel
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "Avx2Begin.h"
 
 namespace vindel {
 namespace {
@@ -162,8 +156,4 @@ void ConvertColourAvx2(DecoderContext& context) {
 
 }  // namespace vindel
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "Avx2End.h"

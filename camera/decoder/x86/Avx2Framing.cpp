@@ -3,8 +3,7 @@
 // byte shuffle per eight bytes packs the kept ones together. The framed stream keeps
 // the last zero of a run as the 0 before a marker, so every kept byte is a received
 // one. Whatever the masks do not settle (the start and end markers, long zero runs,
-// the last bytes) goes through the plain loop. Only the functions between the target
-// pragmas are built for AVX2.
+// the last bytes) goes through the plain loop.
 #include <immintrin.h>
 
 #include <array>
@@ -44,12 +43,7 @@ MarkerCounts FinishPlainly(const uint8_t* compressed, int32_t k, int32_t length,
 }  // namespace
 }  // namespace vindel
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,popcnt")
-#endif
+#include "Avx2Begin.h"
 
 namespace vindel {
 namespace {
@@ -132,8 +126,4 @@ MarkerCounts FrameStreamAvx2(const uint8_t* compressed, int32_t length, DecoderC
 
 }  // namespace vindel
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "Avx2End.h"

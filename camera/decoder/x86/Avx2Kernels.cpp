@@ -1,19 +1,13 @@
 // AVX2 kernels: the transform of two blocks at once, one in each 128-bit half, with
-// their stores. Only the functions between the target pragmas are built for AVX2, so
-// nothing that runs before the kernel set is chosen uses it.
+// their stores.
 #include <immintrin.h>
 
 #include "StreamFormat.h"
 #include "TransformConstants.h"
 #include "X86Kernels.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-
+// The transform's steps are built for AVX2 here.
+#include "Avx2Begin.h"
 #include "TransformSteps.h"
 
 namespace vindel {
@@ -123,11 +117,7 @@ void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
 }  // namespace
 }  // namespace vindel
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "Avx2End.h"
 
 namespace vindel {
 
