@@ -32,9 +32,8 @@ struct RecordedWalk {
 
 RecordedWalk* recording = nullptr;  // the kernel table below has no other way in
 
-int32_t ActiveCodeDecoding(CoefficientBlock& coefficients, const uint8_t* code,
-                           const DecoderContext& context) {
-    return ActiveKernels().decodeBlockCode(coefficients, code, context);
+int32_t ActiveCodeDecoding(CodeArea& area, const uint8_t* code, const DecoderContext& context) {
+    return ActiveKernels().decodeBlockCode(area, code, context);
 }
 
 constexpr DecoderKernels RecordingKernels = {
@@ -137,7 +136,8 @@ void Transform(benchmark::State& state, const std::string& file) {
     CoefficientBlock workBlock;
     for (auto _ : state) {
         for (const PendingBlock& block : stages->walk.coded) {
-            kernels.dequantiseBlock(workBlock, block.coefficients, *block.multipliers);
+            kernels.dequantiseBlock(workBlock, CoefficientsOf(block.coefficients),
+                                    *block.multipliers);
             kernels.inverseTransformBlock(workBlock);
             benchmark::DoNotOptimize(workBlock);
         }
@@ -149,10 +149,10 @@ void Store(benchmark::State& state, const std::string& file) {
     if (!stages) return;
     const DecoderKernels& kernels = ActiveKernels();
     const std::span<const int32_t> positions(stages->context.blockPositions);
-    // The stored values do not change the time; the coefficients stand in for them.
+    // The stored values do not change the time; the multipliers stand in for them.
     for (auto _ : state) {
         for (const PendingBlock& block : stages->walk.coded)
-            kernels.storeBlock(*block.plane, block.coefficients, block.blockNumber, positions);
+            kernels.storeBlock(*block.plane, *block.multipliers, block.blockNumber, positions);
         for (const RecordedWalk::Repeated& block : stages->walk.repeated)
             kernels.repeatBlock(*block.plane, *block.previousPlane, block.blockNumber, positions);
         benchmark::ClobberMemory();

@@ -118,7 +118,7 @@ Halves SecondPass(const int16_t z[8]) {
 
 }  // namespace
 
-void DequantiseBlock(CoefficientBlock& workBlock, const CoefficientBlock& coefficients,
+void DequantiseBlock(CoefficientBlock& workBlock, std::span<const int16_t, 64> coefficients,
                      const CoefficientBlock& multipliers) {
     for (size_t i = 0; i < workBlock.size(); ++i)
         workBlock[i] = Wrap(int32_t{coefficients[i]} * multipliers[i]);
@@ -146,10 +146,10 @@ void InverseTransformBlock(CoefficientBlock& workBlock) {
 void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions) {
     CoefficientBlock workBlock;
     for (PendingBlock& block : blocks) {
-        DequantiseBlock(workBlock, block.coefficients, *block.multipliers);
+        DequantiseBlock(workBlock, CoefficientsOf(block.coefficients), *block.multipliers);
         InverseTransformBlock(workBlock);
         StoreBlock(*block.plane, workBlock, block.blockNumber, blockPositions);
-        block.coefficients.fill(0);
+        std::ranges::fill(CoefficientsOf(block.coefficients), 0);
     }
 }
 

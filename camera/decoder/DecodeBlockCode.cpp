@@ -6,14 +6,19 @@
 
 namespace vindel {
 
-int32_t DecodeBlockCode(CoefficientBlock& coefficients, std::span<const uint8_t> code,
+int32_t DecodeBlockCode(std::span<int16_t, 64> coefficients, std::span<const uint8_t> code,
                         const DecoderContext& context) {
     std::array<uint8_t, 1 + StreamPadding> padded{};
     std::copy_n(code.begin(), std::min(code.size(), padded.size()), padded.begin());
     return DecodePaddedBlockCode(coefficients, padded.data(), context);
 }
 
-int32_t DecodePaddedBlockCode(CoefficientBlock& coefficients, const uint8_t* code,
+int32_t DecodePaddedBlockCodeInto(CodeArea& area, const uint8_t* code,
+                                  const DecoderContext& context) {
+    return DecodePaddedBlockCode(CoefficientsOf(area), code, context);
+}
+
+int32_t DecodePaddedBlockCode(std::span<int16_t, 64> coefficients, const uint8_t* code,
                               const DecoderContext& context) {
     const int32_t size = static_cast<int32_t>(coefficients.size());
     int tag = (code[0] >> 4) & 3;

@@ -20,19 +20,31 @@ enum PlaneIndex : uint8_t { LumaPlane, BlueDifferencePlane, RedDifferencePlane }
 
 struct DecoderKernels;
 
-// A code's effect on the coefficients of its block at position p: first goes to p and
-// second to p + 1, each unless its sink flag sends it nowhere; a long code adds its
-// second byte's low seven bits (secondByteMask) to first. The next position is
-// (p & keep) + advance.
+// A code's effect, looked up by its tag and first byte, for the code decoders that do
+// not branch on the tag. At position p of a CodeArea, first (plus the second byte's low
+// seven bits, for a long code) goes to entry p + firstOffset and second to entry
+// p + secondIndex; CodeSinkOffset sends a value past the coefficients, where it does no
+// harm. The next position is (p & keep) + advance.
 struct CodeRule {
     int16_t first;
     int16_t second;
-    uint8_t secondByteMask;
-    uint8_t firstToSink;
-    uint8_t secondToSink;
+    uint8_t firstOffset;
+    uint8_t secondIndex;
     uint8_t keep;
     uint8_t advance;
 };
+
+// Where a block's code is decoded: the block's 64 coefficients, then room for the values
+// that a decoder without branches sends nowhere. Such a decoder may run three codes past
+// the block's end, by which time the position is at most 191; offsets of 64 reach 256.
+constexpr uint8_t CodeSinkOffset = 64;
+constexpr size_t CodeAreaSize = 264;
+using CodeArea = std::array<int16_t, CodeAreaSize>;
+
+inline std::span<int16_t, 64> CoefficientsOf(CodeArea& area) { return std::span(area).first<64>(); }
+inline std::span<const int16_t, 64> CoefficientsOf(const CodeArea& area) {
+    return std::span(area).first<64>();
+}
 
 struct DecoderContext {
     CoefficientBlock lumaQuant{};
@@ -98,13 +110,16 @@ void DecodeMacroblocks(DecoderContext& context);
 
 // code starts at a block marker and ends with the framed stream; bytes beyond it read
 // as 0. Returns the index of the byte where decoding stopped (1 to 129).
-int32_t DecodeBlockCode(CoefficientBlock& coefficients, std::span<const uint8_t> code,
+int32_t DecodeBlockCode(std::span<int16_t, 64> coefficients, std::span<const uint8_t> code,
                         const DecoderContext& context);
 // The same on a block marker followed by at least 129 readable bytes.
-int32_t DecodePaddedBlockCode(CoefficientBlock& coefficients, const uint8_t* code,
+int32_t DecodePaddedBlockCode(std::span<int16_t, 64> coefficients, const uint8_t* code,
                               const DecoderContext& context);
+// The same into the coefficients of a code area: the plain set's entry.
+int32_t DecodePaddedBlockCodeInto(CodeArea& area, const uint8_t* code,
+                                  const DecoderContext& context);
 
-void DequantiseBlock(CoefficientBlock& workBlock, const CoefficientBlock& coefficients,
+void DequantiseBlock(CoefficientBlock& workBlock, std::span<const int16_t, 64> coefficients,
                      const CoefficientBlock& multipliers);
 void InverseTransformBlock(CoefficientBlock& workBlock);
 void StoreBlock(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,
@@ -112,9 +127,10 @@ void StoreBlock(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t b
 void RepeatBlock(PlaneBuffer& plane, const PlaneBuffer& previousPlane, int16_t blockNumber,
                  std::span<const int32_t> blockPositions);
 
-// A coded block between its code and its samples.
+// A coded block between its code and its samples: its coefficients are the first 64
+// entries of its code area.
 struct PendingBlock {
-    CoefficientBlock coefficients;
+    CodeArea coefficients;
     const CoefficientBlock* multipliers;
     PlaneBuffer* plane;
     int16_t blockNumber;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr DecoderKernels PlainKernels = {
     .frameStream = FrameStream,
-    .decodeBlockCode = DecodePaddedBlockCode,
+    .decodeBlockCode = DecodePaddedBlockCodeInto,
     .dequantiseBlock = DequantiseBlock,
     .inverseTransformBlock = InverseTransformBlock,
     .storeBlock = StoreBlock,

@@ -11,9 +11,8 @@ namespace vindel {
 struct DecoderKernels {
     MarkerCounts (*frameStream)(const uint8_t* compressed, int32_t length, DecoderContext& context);
     // Returns the index of the byte where decoding stopped, as DecodePaddedBlockCode.
-    int32_t (*decodeBlockCode)(CoefficientBlock& coefficients, const uint8_t* code,
-                               const DecoderContext& context);
-    void (*dequantiseBlock)(CoefficientBlock& workBlock, const CoefficientBlock& coefficients,
+    int32_t (*decodeBlockCode)(CodeArea& area, const uint8_t* code, const DecoderContext& context);
+    void (*dequantiseBlock)(CoefficientBlock& workBlock, std::span<const int16_t, 64> coefficients,
                             const CoefficientBlock& multipliers);
     void (*inverseTransformBlock)(CoefficientBlock& workBlock);
     void (*storeBlock)(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,

@@ -103,16 +103,19 @@ void BuildCodeTables(DecoderContext& context) {
         context.pairHighTable[b] = SignedBits(b >> 3, 3);
         context.shortLevelTable[b] = SignedBits(b, 6);
     }
-    constexpr uint8_t Sink = 1;
+    constexpr uint8_t Sink = CodeSinkOffset;
+    // A position code keeps the position's bits above the block, so that a decoder that
+    // runs past the block's end keeps writing past its coefficients.
+    constexpr uint8_t AboveBlock = 0xC0;
     for (int b = 0; b < 256; ++b) {
-        const auto byte = static_cast<uint8_t>(b);
         const auto position = static_cast<uint8_t>(b & 0x3F);
-        context.codeRules[256 * PositionCode + b] = {0, 0, 0, Sink, Sink, 0, position};
+        context.codeRules[256 * PositionCode + b] = {0, 0, Sink, Sink + 1, AboveBlock, position};
         context.codeRules[256 * PairCode + b] = {
-            context.pairHighTable[b], context.pairLowTable[b], 0, 0, 0, 0xFF, 2};
+            context.pairHighTable[b], context.pairLowTable[b], 0, 1, 0xFF, 2};
         context.codeRules[256 * ShortCode + b] = {
-            context.shortLevelTable[b], 0, 0, 0, Sink, 0xFF, 1};
-        context.codeRules[256 * LongCode + b] = {LongValue(byte, 0), 0, 0x7F, 0, Sink, 0xFF, 1};
+            context.shortLevelTable[b], 0, 0, Sink + 1, 0xFF, 1};
+        context.codeRules[256 * LongCode + b] = {
+            LongValue(static_cast<uint8_t>(b), 0), 0, 0, Sink + 1, 0xFF, 1};
     }
 }
 

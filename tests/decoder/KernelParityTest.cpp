@@ -140,17 +140,23 @@ TEST_P(KernelParityTest, ReconstructBatches) {
             const auto blockNumber = static_cast<int16_t>(random() % 7200);
             const int b = blockNumber % 6;
             const CoefficientBlock& multipliers = *plain.blockQuant[b];
-            const CoefficientBlock coefficients =
-                random() % 2 ? AnyValues(random) : PictureCoefficients(random);
-            plainBatch.push_back(
-                {coefficients, &multipliers, &plain.planes[plain.blockPlane[b]], blockNumber});
-            vectorBatch.push_back({coefficients, vector.blockQuant[b],
-                                   &vector.planes[vector.blockPlane[b]], blockNumber});
+            PendingBlock block{};
+            std::ranges::copy(random() % 2 ? AnyValues(random) : PictureCoefficients(random),
+                              block.coefficients.begin());
+            plainBatch.push_back(block);
+            plainBatch.back().multipliers = &multipliers;
+            plainBatch.back().plane = &plain.planes[plain.blockPlane[b]];
+            plainBatch.back().blockNumber = blockNumber;
+            vectorBatch.push_back(plainBatch.back());
+            vectorBatch.back().multipliers = vector.blockQuant[b];
+            vectorBatch.back().plane = &vector.planes[vector.blockPlane[b]];
         }
         Plain().reconstructBlocks(plainBatch, plain.blockPositions);
         Vector().reconstructBlocks(vectorBatch, vector.blockPositions);
         for (const PendingBlock& block : vectorBatch)
-            ASSERT_EQ(block.coefficients, CoefficientBlock{}) << "batch " << batch;
+            ASSERT_TRUE(std::ranges::all_of(CoefficientsOf(block.coefficients),
+                                            [](int16_t value) { return value == 0; }))
+                << "batch " << batch;
     }
     for (int p = 0; p < 3; ++p)
         ASSERT_EQ(vector.planes[p].pixels, plain.planes[p].pixels) << "plane " << p;
@@ -226,12 +232,14 @@ TEST_P(KernelParityTest, BlockCodes) {
                 byte = static_cast<uint8_t>((byte & 0x3F) | tagBias << 6);
             code[k] = random() % 64 < zeroShare ? 0 : byte;
         }
-        CoefficientBlock plainBlock = trial % 4 == 0 ? AnyValues(random) : CoefficientBlock{};
-        CoefficientBlock vectorBlock = plainBlock;
-        const int32_t plainStop = Plain().decodeBlockCode(plainBlock, code.data(), context);
-        const int32_t vectorStop = Vector().decodeBlockCode(vectorBlock, code.data(), context);
+        CodeArea plainArea{};
+        if (trial % 4 == 0) std::ranges::copy(AnyValues(random), plainArea.begin());
+        CodeArea vectorArea = plainArea;
+        const int32_t plainStop = Plain().decodeBlockCode(plainArea, code.data(), context);
+        const int32_t vectorStop = Vector().decodeBlockCode(vectorArea, code.data(), context);
         ASSERT_EQ(vectorStop, plainStop) << "trial " << trial;
-        ASSERT_EQ(vectorBlock, plainBlock) << "trial " << trial;
+        ASSERT_TRUE(std::ranges::equal(CoefficientsOf(vectorArea), CoefficientsOf(plainArea)))
+            << "trial " << trial;
     }
 }
 

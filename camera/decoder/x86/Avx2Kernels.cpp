@@ -54,9 +54,9 @@ struct Avx2Ops {
 };
 
 // Row r of two blocks: the first in the low half.
-Lanes TwoRows(const CoefficientBlock& first, const CoefficientBlock& second, int r) {
-    const auto row = [r](const CoefficientBlock& block) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&block[8 * r]));
+Lanes TwoRows(const int16_t* first, const int16_t* second, int r) {
+    const auto row = [r](const int16_t* block) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r));
     };
     return _mm256_inserti128_si256(_mm256_castsi128_si256(row(first)), row(second), 1);
 }
@@ -100,10 +100,11 @@ void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
         PendingBlock& second = blocks[i + 1];
         Lanes rows[8];
         for (int r = 0; r < 8; ++r) {
-            const Lanes dequantised =
-                _mm256_mullo_epi16(TwoRows(first.coefficients, second.coefficients, r),
-                                   TwoRows(*first.multipliers, *second.multipliers, r));
-            rows[r] = _mm256_mulhi_epi16(dequantised, TwoRows(PrescaleTable, PrescaleTable, r));
+            const Lanes dequantised = _mm256_mullo_epi16(
+                TwoRows(first.coefficients.data(), second.coefficients.data(), r),
+                TwoRows(first.multipliers->data(), second.multipliers->data(), r));
+            rows[r] = _mm256_mulhi_epi16(dequantised,
+                                         TwoRows(PrescaleTable.data(), PrescaleTable.data(), r));
             for (PendingBlock* block : {&first, &second})
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(&block->coefficients[8 * r]),
                                  _mm_setzero_si128());

@@ -54,7 +54,7 @@ struct Sse2Ops {
     }
 };
 
-void DequantiseBlockSse2(CoefficientBlock& workBlock, const CoefficientBlock& coefficients,
+void DequantiseBlockSse2(CoefficientBlock& workBlock, std::span<const int16_t, 64> coefficients,
                          const CoefficientBlock& multipliers) {
     for (int i = 0; i < 64; i += 8)
         Put(&workBlock[i], _mm_mullo_epi16(Load(&coefficients[i]), Load(&multipliers[i])));

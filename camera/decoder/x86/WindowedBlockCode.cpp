@@ -1,42 +1,79 @@
 // The block code decoder of the vector sets. The plain decoder branches on every code's
 // tag, which the processor cannot foresee; here a code's rule is looked up by its tag
 // and first byte, and every code takes one path. Eight bytes of the code sit in a
-// register, so that the next code's place is known without waiting for a load; values
-// that go nowhere are written to a sink.
+// register, so that the next code's place is known without waiting for a load.
+//
+// The zero byte that ends a block is the only test made per code. A position past the
+// block ends it too, but the rules then write behind the coefficients (see CodeRule),
+// so that test is made once per four codes, and a group that ran past the block is
+// decoded again code by code, as is the end of a code long enough to reach the block's
+// last byte.
 #include <cstring>
 
 #include "StreamFormat.h"
 #include "X86Kernels.h"
 
 namespace vindel {
+namespace {
 
-int32_t DecodeBlockCodeWindowed(CoefficientBlock& coefficients, const uint8_t* code,
+constexpr uint32_t BlockSize = 64;
+constexpr int CodesPerWindow = 4;  // at most two bytes each
+
+struct CodeReader {
+    const CodeRule* rules;
+    int16_t* area;
+    uint64_t window;  // the bytes from the current code's first byte on
+    uint32_t i;       // the index of that byte
+    uint32_t p;
+    uint32_t tag;  // the current code's tag, times 256
+
+    void Load(const uint8_t* code) { std::memcpy(&window, code + i, sizeof window); }
+    uint32_t Byte() const { return window & 0xFF; }
+
+    [[gnu::always_inline]] void Step() {
+        const uint32_t c = Byte();
+        const CodeRule& rule = rules[tag | c];
+        const bool isLong = tag == 256 * LongCode;
+        const auto secondByte = static_cast<uint32_t>(window >> 8) & (isLong ? 0x7F : 0);
+        area[p + rule.firstOffset] = static_cast<int16_t>(rule.first + secondByte);
+        area[p + rule.secondIndex] = rule.second;
+        p = (p & rule.keep) + rule.advance;
+        // The next code's place follows from the tag alone, which is known one code
+        // ahead, so that the next load need not wait for this code's rule.
+        const uint32_t length = isLong ? 2 : 1;
+        i += length;
+        window >>= 8 * length;
+        tag = (c >> 6) << 8;
+    }
+};
+
+}  // namespace
+
+int32_t DecodeBlockCodeWindowed(CodeArea& area, const uint8_t* code,
                                 const DecoderContext& context) {
-    constexpr uint32_t Size = 64;
-    CoefficientBlock sink;
-    int16_t* const targets[2] = {coefficients.data(), sink.data()};
-    uint32_t tag = (code[0] >> 4) & 3;
-    uint32_t i = 1;
-    uint32_t p = 0;
+    CodeReader reader = {context.codeRules.data(),  area.data(), 0, 1, 0,
+                         ((code[0] >> 4) & 3u) << 8};
+    CodeReader groupStart = reader;
     for (;;) {
-        // Four codes take at most the eight bytes.
-        uint64_t window;
-        std::memcpy(&window, code + i, sizeof window);
-        for (int k = 0; k < 4; ++k) {
-            const uint32_t c = window & 0xFF;
-            if (c == 0 || (p | (i >> 1)) >= Size)
-                return static_cast<int32_t>(i);  // p < 64, i < 128
-            const CodeRule& rule = context.codeRules[(tag << 8) | c];
-            targets[rule.firstToSink][p] =
-                static_cast<int16_t>(rule.first + ((window >> 8) & rule.secondByteMask));
-            // A pair at the last position sends its second value to the sink too.
-            const uint32_t q = p + 1;
-            targets[rule.secondToSink | (q / Size)][q % Size] = rule.second;
-            p = (p & rule.keep) + rule.advance;
-            const uint32_t length = 1 + ((tag + 1) >> 2);  // 2 for a long code
-            i += length;
-            window >>= 8 * length;
-            tag = c >> 6;
+        reader.Load(code);
+        // A group starting at i reads no further than byte i + 7.
+        if (reader.p >= BlockSize || reader.i > LongestBlockCode - 2 * CodesPerWindow) break;
+        groupStart = reader;
+        for (int k = 0; k < CodesPerWindow; ++k) {
+            if (reader.Byte() == 0) {
+                if (reader.p < BlockSize) return static_cast<int32_t>(reader.i);
+                break;
+            }
+            reader.Step();
+        }
+    }
+    if (reader.p >= BlockSize) reader = groupStart;
+    for (;;) {
+        reader.Load(code);
+        for (int k = 0; k < CodesPerWindow; ++k) {
+            if (reader.Byte() == 0 || (reader.p | (reader.i >> 1)) >= BlockSize)
+                return static_cast<int32_t>(reader.i);  // p < 64, i < 128
+            reader.Step();
         }
     }
 }
