@@ -23,15 +23,15 @@ struct CodeReader {
     const CodeRule* rules;
     int16_t* area;
     uint64_t window;  // the bytes from the current code's first byte on
-    uint32_t i;       // the index of that byte
-    uint32_t p;
-    uint32_t tag;  // the current code's tag, times 256
+    size_t i;         // the index of that byte
+    size_t p;
+    size_t tag;  // the current code's tag, times 256
 
     void Load(const uint8_t* code) { std::memcpy(&window, code + i, sizeof window); }
     uint32_t Byte() const { return window & 0xFF; }
 
     [[gnu::always_inline]] void Step() {
-        const uint32_t c = Byte();
+        const size_t c = Byte();
         const CodeRule& rule = rules[tag | c];
         const bool isLong = tag == 256 * LongCode;
         const auto secondByte = static_cast<uint32_t>(window >> 8) & (isLong ? 0x7F : 0);
@@ -40,7 +40,7 @@ struct CodeReader {
         p = (p & rule.keep) + rule.advance;
         // The next code's place follows from the tag alone, which is known one code
         // ahead, so that the next load need not wait for this code's rule.
-        const uint32_t length = isLong ? 2 : 1;
+        const size_t length = isLong ? 2 : 1;
         i += length;
         window >>= 8 * length;
         tag = (c >> 6) << 8;
