@@ -1,5 +1,8 @@
 // Colour conversion with AVX2: thirty-two pixels of two rows per step, their chroma
-// terms computed once, the blue, green, red interleave by byte shuffles.
+// terms computed once, the blue, green, red interleave by byte shuffles. Luma is split
+// into even and odd pixels rather than widened by unpacks: both halves then take the
+// chroma terms as they come, one per pair of pixels, and the interleave's shuffles put
+// the pixels back in order. The shuffle port is what limits this kernel.
 #include <immintrin.h>
 
 #include "ColourFactors.h"
@@ -8,9 +11,9 @@
 namespace vindel {
 namespace {
 
-// Byte n of each 48-byte group of sixteen pixels takes byte Source[n] of the blue,
+// Byte n of each 48-byte group of sixteen pixels takes its pixel's byte of the blue,
 // green or red bytes, as a byte shuffle does it within each 128-bit half; -128 leaves
-// it 0 for the other two.
+// it 0 for the other two. Each half of those bytes holds its even pixels, then its odd.
 struct InterleaveMasks {
     alignas(32) int8_t blue[3][32];
     alignas(32) int8_t green[3][32];
@@ -22,7 +25,8 @@ constexpr InterleaveMasks MakeInterleaveMasks() {
     for (int out = 0; out < 3; ++out) {
         for (int n = 0; n < 32; ++n) {
             const int byte = 16 * out + n % 16;
-            const auto pixel = static_cast<int8_t>(byte / 3);
+            const int pixelNumber = byte / 3;
+            const auto pixel = static_cast<int8_t>(pixelNumber / 2 + 8 * (pixelNumber % 2));
             const int channel = byte % 3;
             masks.blue[out][n] = channel == 0 ? pixel : -128;
             masks.green[out][n] = channel == 1 ? pixel : -128;
@@ -71,54 +75,38 @@ Lanes ChromaDifference(const uint8_t* samples) {
     return _mm256_sub_epi16(wide, Splat(ChromaOffset));
 }
 
-// Sixteen chroma samples of each plane, as terms for the thirty-two pixels they cover,
-// in the order the unpacks within 128-bit lanes give: low holds pixels 0-7 | 16-23,
-// high pixels 8-15 | 24-31.
-void ChromaTermsOf(const uint8_t* blueDifference, const uint8_t* redDifference, ChromaTerms& low,
-                   ChromaTerms& high) {
+// Sixteen chroma samples of each plane, as terms for the thirty-two pixels they cover:
+// the even and the odd pixels of each 128-bit half take the same.
+ChromaTerms ChromaTermsOf(const uint8_t* blueDifference, const uint8_t* redDifference) {
     const Lanes b = ChromaDifference(blueDifference), r = ChromaDifference(redDifference);
     const Lanes bMagnitude = _mm256_slli_epi16(_mm256_abs_epi16(b), 2);
     const Lanes rMagnitude = _mm256_slli_epi16(_mm256_abs_epi16(r), 2);
-    const ChromaTerms terms = {
-        ChromaTerm(bMagnitude, b, BlueDifferenceBlueFactor),
-        _mm256_add_epi16(ChromaTerm(bMagnitude, b, BlueDifferenceGreenFactor),
-                         ChromaTerm(rMagnitude, r, RedDifferenceGreenFactor)),
-        ChromaTerm(rMagnitude, r, RedDifferenceRedFactor)};
-    low = {_mm256_unpacklo_epi16(terms.blue, terms.blue),
-           _mm256_unpacklo_epi16(terms.green, terms.green),
-           _mm256_unpacklo_epi16(terms.red, terms.red)};
-    high = {_mm256_unpackhi_epi16(terms.blue, terms.blue),
-            _mm256_unpackhi_epi16(terms.green, terms.green),
-            _mm256_unpackhi_epi16(terms.red, terms.red)};
+    return {ChromaTerm(bMagnitude, b, BlueDifferenceBlueFactor),
+            _mm256_add_epi16(ChromaTerm(bMagnitude, b, BlueDifferenceGreenFactor),
+                             ChromaTerm(rMagnitude, r, RedDifferenceGreenFactor)),
+            ChromaTerm(rMagnitude, r, RedDifferenceRedFactor)};
 }
 
 Lanes Mask(const int8_t (&bytes)[32]) {
     return _mm256_load_si256(reinterpret_cast<const Lanes*>(bytes));
 }
 
-// Pixels 0-7 | 16-23 and 8-15 | 24-31: the pack, which works per 128-bit lane, puts
-// them in order.
-Lanes PackInOrder(Lanes low, Lanes high) { return _mm256_packus_epi16(low, high); }
-
 // Thirty-two pixels of one row: 96 bytes at out.
-void ConvertThirtyTwo(const uint8_t* luma, const ChromaTerms& low, const ChromaTerms& high,
-                      uint8_t* out) {
+void ConvertThirtyTwo(const uint8_t* luma, const ChromaTerms& chroma, uint8_t* out) {
     Lanes blue[2], green[2], red[2];
     const Lanes bytes = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(luma));
-    const Lanes halves[2] = {_mm256_unpacklo_epi8(bytes, _mm256_setzero_si256()),
-                             _mm256_unpackhi_epi8(bytes, _mm256_setzero_si256())};
+    const Lanes halves[2] = {_mm256_and_si256(bytes, Splat(0xFF)), _mm256_srli_epi16(bytes, 8)};
     for (int half = 0; half < 2; ++half) {
-        const Lanes samples = halves[half];
-        const Lanes difference = _mm256_sub_epi16(samples, Splat(LumaOffset));
+        const Lanes difference = _mm256_sub_epi16(halves[half], Splat(LumaOffset));
         const Lanes scaled = _mm256_slli_epi16(difference, 7);
         const Lanes negative = _mm256_srai_epi16(difference, 15);
-        const ChromaTerms& c = half == 0 ? low : high;
-        blue[half] = _mm256_add_epi16(LumaTerm(scaled, negative, LumaBlueFactor), c.blue);
-        green[half] = _mm256_add_epi16(LumaTerm(scaled, negative, LumaGreenFactor), c.green);
-        red[half] = _mm256_add_epi16(LumaTerm(scaled, negative, LumaRedFactor), c.red);
+        blue[half] = _mm256_add_epi16(LumaTerm(scaled, negative, LumaBlueFactor), chroma.blue);
+        green[half] = _mm256_add_epi16(LumaTerm(scaled, negative, LumaGreenFactor), chroma.green);
+        red[half] = _mm256_add_epi16(LumaTerm(scaled, negative, LumaRedFactor), chroma.red);
     }
-    const Lanes b = PackInOrder(blue[0], blue[1]), g = PackInOrder(green[0], green[1]),
-                r = PackInOrder(red[0], red[1]);
+    const Lanes b = _mm256_packus_epi16(blue[0], blue[1]),
+                g = _mm256_packus_epi16(green[0], green[1]),
+                r = _mm256_packus_epi16(red[0], red[1]);
     Lanes parts[3];  // per 128-bit lane: bytes 0-15, 16-31, 32-47 of its sixteen pixels
     for (int i = 0; i < 3; ++i)
         parts[i] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, Mask(Masks.blue[i])),
@@ -147,9 +135,9 @@ void ConvertColourAvx2(DecoderContext& context) {
         uint8_t* out[2] = {context.output + (context.height - 1 - y) * stride,
                            context.output + (context.height - 2 - y) * stride};
         for (int32_t x = 0; x < width; x += Step) {
-            ChromaTerms low, high;
-            ChromaTermsOf(blue + chromaRow + x / 2, red + chromaRow + x / 2, low, high);
-            for (int i = 0; i < 2; ++i) ConvertThirtyTwo(rows[i] + x, low, high, out[i] + 3 * x);
+            const ChromaTerms chroma =
+                ChromaTermsOf(blue + chromaRow + x / 2, red + chromaRow + x / 2);
+            for (int i = 0; i < 2; ++i) ConvertThirtyTwo(rows[i] + x, chroma, out[i] + 3 * x);
         }
     }
 }
