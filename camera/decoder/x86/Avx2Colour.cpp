@@ -49,12 +49,7 @@ namespace {
 using Lanes = __m256i;
 
 Lanes Splat(int value) { return _mm256_set1_epi16(static_cast<int16_t>(value)); }
-
-// Luma terms as in the SSE2 kernel: the high half of (y' << 7) x 2K rounds down, and
-// the sign mask turns that into truncation for the negative y'.
-Lanes LumaTerm(Lanes scaled, Lanes negative, int factor) {
-    return _mm256_sub_epi16(_mm256_mulhi_epi16(scaled, Splat(2 * factor)), negative);
-}
+Lanes Splat8(int value) { return _mm256_set1_epi8(static_cast<int8_t>(value)); }
 
 // Chroma terms from the magnitude, given the sign of K d.
 Lanes ChromaTerm(Lanes magnitude, Lanes difference, int factor) {
@@ -91,18 +86,26 @@ Lanes Mask(const int8_t (&bytes)[32]) {
     return _mm256_load_si256(reinterpret_cast<const Lanes*>(bytes));
 }
 
-// Thirty-two pixels of one row: 96 bytes at out.
-void ConvertThirtyTwo(const uint8_t* luma, const ChromaTerms& chroma, uint8_t* out) {
+// Thirty-two pixels of one row: 96 bytes at out. A luma term is the high half of
+// (y' << 7) x 2K, which rounds down, less the sign mask, which truncates for y' < 0.
+// Decoded luma never lies below the offset, as stored samples start at 16, so that
+// correction is made only where a sample needs it.
+template <bool BelowOffset>
+void ConvertThirtyTwo(Lanes bytes, const ChromaTerms& chroma, uint8_t* out) {
     Lanes blue[2], green[2], red[2];
-    const Lanes bytes = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(luma));
     const Lanes halves[2] = {_mm256_and_si256(bytes, Splat(0xFF)), _mm256_srli_epi16(bytes, 8)};
     for (int half = 0; half < 2; ++half) {
         const Lanes difference = _mm256_sub_epi16(halves[half], Splat(LumaOffset));
         const Lanes scaled = _mm256_slli_epi16(difference, 7);
-        const Lanes negative = _mm256_srai_epi16(difference, 15);
-        blue[half] = _mm256_add_epi16(LumaTerm(scaled, negative, LumaBlueFactor), chroma.blue);
-        green[half] = _mm256_add_epi16(LumaTerm(scaled, negative, LumaGreenFactor), chroma.green);
-        red[half] = _mm256_add_epi16(LumaTerm(scaled, negative, LumaRedFactor), chroma.red);
+        const Lanes negative =
+            BelowOffset ? _mm256_srai_epi16(difference, 15) : _mm256_setzero_si256();
+        const auto term = [&](int factor) {
+            const Lanes product = _mm256_mulhi_epi16(scaled, Splat(2 * factor));
+            return BelowOffset ? _mm256_sub_epi16(product, negative) : product;
+        };
+        blue[half] = _mm256_add_epi16(term(LumaBlueFactor), chroma.blue);
+        green[half] = _mm256_add_epi16(term(LumaGreenFactor), chroma.green);
+        red[half] = _mm256_add_epi16(term(LumaRedFactor), chroma.red);
     }
     const Lanes b = _mm256_packus_epi16(blue[0], blue[1]),
                 g = _mm256_packus_epi16(green[0], green[1]),
@@ -112,10 +115,14 @@ void ConvertThirtyTwo(const uint8_t* luma, const ChromaTerms& chroma, uint8_t* o
         parts[i] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, Mask(Masks.blue[i])),
                                                    _mm256_shuffle_epi8(g, Mask(Masks.green[i]))),
                                    _mm256_shuffle_epi8(r, Mask(Masks.red[i])));
-    auto* target = reinterpret_cast<Lanes*>(out);
-    _mm256_storeu_si256(target, _mm256_permute2x128_si256(parts[0], parts[1], 0x20));
-    _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(parts[2], parts[0], 0x30));
-    _mm256_storeu_si256(target + 2, _mm256_permute2x128_si256(parts[1], parts[2], 0x31));
+    // Sixteen bytes at a time: the upper halves go straight from the register to memory,
+    // which keeps them off the shuffle port.
+    for (int i = 0; i < 3; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i),
+                         _mm256_castsi256_si128(parts[i]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48 + 16 * i),
+                         _mm256_extracti128_si256(parts[i], 1));
+    }
 }
 
 }  // namespace
@@ -137,7 +144,14 @@ void ConvertColourAvx2(DecoderContext& context) {
         for (int32_t x = 0; x < width; x += Step) {
             const ChromaTerms chroma =
                 ChromaTermsOf(blue + chromaRow + x / 2, red + chromaRow + x / 2);
-            for (int i = 0; i < 2; ++i) ConvertThirtyTwo(rows[i] + x, chroma, out[i] + 3 * x);
+            for (int i = 0; i < 2; ++i) {
+                const Lanes bytes = _mm256_loadu_si256(reinterpret_cast<const Lanes*>(rows[i] + x));
+                const Lanes below = _mm256_subs_epu8(Splat8(LumaOffset), bytes);
+                if (_mm256_testz_si256(below, below))
+                    ConvertThirtyTwo<false>(bytes, chroma, out[i] + 3 * x);
+                else
+                    ConvertThirtyTwo<true>(bytes, chroma, out[i] + 3 * x);
+            }
         }
     }
 }
