@@ -1,5 +1,5 @@
-// AVX2 kernels: the transform of two blocks at once, one in each 128-bit half, with
-// their stores.
+// AVX2 kernels: the transform of two blocks at once, one in each 128-bit half, or of
+// four in two sets of registers, with their stores.
 #include <immintrin.h>
 
 #include "StreamFormat.h"
@@ -32,24 +32,28 @@ struct Avx2Ops {
     static Row ColumnBiases() {
         const int16_t b0 = ColumnBias[0], b1 = ColumnBias[1], b2 = ColumnBias[2],
                       b3 = ColumnBias[3];
-        return _mm256_setr_epi16(0, 0, 0, 0, b0, b1, b2, b3, 0, 0, 0, 0, b0, b1, b2, b3);
+        return _mm256_setr_epi16(b0, b1, b2, b3, b0, b1, b2, b3, b0, b1, b2, b3, b0, b1, b2, b3);
     }
     // In each half, lanes 0-3 from left and lanes 4-7 from right.
     static Row JoinHalves(Row left, Row right) { return _mm256_blend_epi32(left, right, 0xCC); }
-    // Each half on its own, as the unpacks work within halves.
-    static void Transpose(Row r[8]) {
-        const Row a0 = _mm256_unpacklo_epi16(r[0], r[1]), a1 = _mm256_unpackhi_epi16(r[0], r[1]);
-        const Row a2 = _mm256_unpacklo_epi16(r[2], r[3]), a3 = _mm256_unpackhi_epi16(r[2], r[3]);
-        const Row a4 = _mm256_unpacklo_epi16(r[4], r[5]), a5 = _mm256_unpackhi_epi16(r[4], r[5]);
-        const Row a6 = _mm256_unpacklo_epi16(r[6], r[7]), a7 = _mm256_unpackhi_epi16(r[6], r[7]);
-        const Row b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
-        const Row b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
-        const Row b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
-        const Row b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
-        r[0] = _mm256_unpacklo_epi64(b0, b4), r[1] = _mm256_unpackhi_epi64(b0, b4);
-        r[2] = _mm256_unpacklo_epi64(b1, b5), r[3] = _mm256_unpackhi_epi64(b1, b5);
-        r[4] = _mm256_unpacklo_epi64(b2, b6), r[5] = _mm256_unpackhi_epi64(b2, b6);
-        r[6] = _mm256_unpacklo_epi64(b3, b7), r[7] = _mm256_unpackhi_epi64(b3, b7);
+    // Each half on its own.
+    template <int Bits>  // 16, 32 or 64
+    static Row InterleaveLow(Row a, Row b) {
+        if constexpr (Bits == 16)
+            return _mm256_unpacklo_epi16(a, b);
+        else if constexpr (Bits == 32)
+            return _mm256_unpacklo_epi32(a, b);
+        else
+            return _mm256_unpacklo_epi64(a, b);
+    }
+    template <int Bits>
+    static Row InterleaveHigh(Row a, Row b) {
+        if constexpr (Bits == 16)
+            return _mm256_unpackhi_epi16(a, b);
+        else if constexpr (Bits == 32)
+            return _mm256_unpackhi_epi32(a, b);
+        else
+            return _mm256_unpackhi_epi64(a, b);
     }
 };
 
@@ -92,24 +96,38 @@ void StoreTwoBlocks(const PendingBlock& first, const PendingBlock& second, const
     }
 }
 
+// Row r of two blocks in each of rows[r], dequantised and prescaled; their coefficients
+// are cleared.
+void PrescaledRows(PendingBlock& first, PendingBlock& second, Lanes rows[8]) {
+    for (int r = 0; r < 8; ++r) {
+        const Lanes dequantised =
+            _mm256_mullo_epi16(TwoRows(first.coefficients, second.coefficients, r),
+                               TwoRows(*first.multipliers, *second.multipliers, r));
+        rows[r] = _mm256_mulhi_epi16(dequantised, TwoRows(PrescaleTable, PrescaleTable, r));
+        for (PendingBlock* block : {&first, &second})
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&block->coefficients[8 * r]),
+                             _mm_setzero_si128());
+    }
+}
+
 void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
                            std::span<const int32_t> blockPositions) {
+    using Steps = transform::Steps<Avx2Ops>;
     size_t i = 0;
-    for (; i + 2 <= blocks.size(); i += 2) {
-        PendingBlock& first = blocks[i];
-        PendingBlock& second = blocks[i + 1];
+    for (; i + 4 <= blocks.size(); i += 4) {
+        Lanes first[8], second[8];
+        PrescaledRows(blocks[i], blocks[i + 1], first);
+        PrescaledRows(blocks[i + 2], blocks[i + 3], second);
+        Steps::TransformPair<true>(first, second);
+        StoreTwoBlocks(blocks[i], blocks[i + 1], first, blockPositions);
+        StoreTwoBlocks(blocks[i + 2], blocks[i + 3], second, blockPositions);
+    }
+    if (i + 2 <= blocks.size()) {
         Lanes rows[8];
-        for (int r = 0; r < 8; ++r) {
-            const Lanes dequantised =
-                _mm256_mullo_epi16(TwoRows(first.coefficients, second.coefficients, r),
-                                   TwoRows(*first.multipliers, *second.multipliers, r));
-            rows[r] = _mm256_mulhi_epi16(dequantised, TwoRows(PrescaleTable, PrescaleTable, r));
-            for (PendingBlock* block : {&first, &second})
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(&block->coefficients[8 * r]),
-                                 _mm_setzero_si128());
-        }
-        transform::Steps<Avx2Ops>::Transform<true>(rows);
-        StoreTwoBlocks(first, second, rows, blockPositions);
+        PrescaledRows(blocks[i], blocks[i + 1], rows);
+        Steps::Transform<true>(rows);
+        StoreTwoBlocks(blocks[i], blocks[i + 1], rows, blockPositions);
+        i += 2;
     }
     ReconstructBlocksSse2(blocks.subspan(i), blockPositions);
 }
