@@ -78,20 +78,21 @@ Lanes StoredRows(Lanes upper, Lanes lower) {
 
 void StoreTwoBlocks(const PendingBlock& first, const PendingBlock& second, const Lanes rows[8],
                     std::span<const int32_t> blockPositions) {
+    Lanes samples[4];
+    for (int y = 0; y < 8; y += 2) samples[y / 2] = StoredRows(rows[y], rows[y + 1]);
     const PendingBlock* blocks[2] = {&first, &second};
-    uint8_t* corners[2] = {first.plane->pixels.data() + blockPositions[first.blockNumber],
-                           second.plane->pixels.data() + blockPositions[second.blockNumber]};
-    for (int y = 0; y < 8; y += 2) {
-        const Lanes samples = StoredRows(rows[y], rows[y + 1]);
-        const __m128i halves[2] = {_mm256_castsi256_si128(samples),
-                                   _mm256_extracti128_si256(samples, 1)};
-        for (int b = 0; b < 2; ++b) {
+    for (int b = 0; b < 2; ++b) {
+        // Taken before the stores, which the compiler must assume could change them.
+        PlaneBuffer& plane = *blocks[b]->plane;
+        uint8_t* corner = plane.pixels.data() + blockPositions[blocks[b]->blockNumber];
+        const int16_t* offsets = plane.blockOffsets.data();
+        for (int y = 0; y < 8; y += 2) {
+            const __m128i pair = b == 0 ? _mm256_castsi256_si128(samples[y / 2])
+                                        : _mm256_extracti128_si256(samples[y / 2], 1);
             // Entry 8y + 7 of the offsets is the leftmost sample of row y.
-            const auto& offsets = blocks[b]->plane->blockOffsets;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(corners[b] + offsets[8 * y + 7]),
-                             halves[b]);
-            _mm_storeh_pd(reinterpret_cast<double*>(corners[b] + offsets[8 * y + 15]),
-                          _mm_castsi128_pd(halves[b]));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(corner + offsets[8 * y + 7]), pair);
+            _mm_storeh_pd(reinterpret_cast<double*>(corner + offsets[8 * y + 15]),
+                          _mm_castsi128_pd(pair));
         }
     }
 }
@@ -103,11 +104,14 @@ void PrescaledRows(PendingBlock& first, PendingBlock& second, Lanes rows[8]) {
         const Lanes dequantised =
             _mm256_mullo_epi16(TwoRows(first.coefficients, second.coefficients, r),
                                TwoRows(*first.multipliers, *second.multipliers, r));
-        rows[r] = _mm256_mulhi_epi16(dequantised, TwoRows(PrescaleTable, PrescaleTable, r));
-        for (PendingBlock* block : {&first, &second})
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&block->coefficients[8 * r]),
-                             _mm_setzero_si128());
+        const Lanes prescales = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&PrescaleTable[8 * r])));
+        rows[r] = _mm256_mulhi_epi16(dequantised, prescales);
     }
+    for (PendingBlock* block : {&first, &second})
+        for (int i = 0; i < 64; i += 16)
+            _mm256_storeu_si256(reinterpret_cast<Lanes*>(&block->coefficients[i]),
+                                _mm256_setzero_si256());
 }
 
 void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
