@@ -21,9 +21,13 @@ struct Avx2Ops {
     static Row Sub(Row a, Row b) { return _mm256_subs_epi16(a, b); }
     static Row AddWrapping(Row a, Row b) { return _mm256_add_epi16(a, b); }
     static Row Hi(Row a, int16_t k) { return _mm256_mulhi_epi16(a, _mm256_set1_epi16(k)); }
+    // Doubling by an add gives the same lanes, and more of the processor can add than shift.
     template <int N>
     static Row Shl(Row a) {
-        return _mm256_slli_epi16(a, N);
+        if constexpr (N == 1)
+            return _mm256_add_epi16(a, a);
+        else
+            return _mm256_slli_epi16(a, N);
     }
     template <int N>
     static Row Shr(Row a) {
@@ -67,17 +71,20 @@ Lanes TwoRows(const CoefficientBlock& first, const CoefficientBlock& second, int
 
 // Results as stored samples: shifted, packed, clamped (on the bytes, which gives the
 // same as on the words), two rows in each half's bytes. Each row's lanes are already in
-// sample order.
+// sample order. The transform's results lie within ±2048, so the level shift cannot wrap,
+// and the plain add runs on more of the processor than the saturating one.
 Lanes StoredRows(Lanes upper, Lanes lower) {
     const Lanes shift = _mm256_set1_epi16(LevelShift);
     const Lanes bytes =
-        _mm256_packus_epi16(_mm256_adds_epi16(upper, shift), _mm256_adds_epi16(lower, shift));
+        _mm256_packus_epi16(_mm256_add_epi16(upper, shift), _mm256_add_epi16(lower, shift));
     return _mm256_min_epu8(_mm256_max_epu8(bytes, _mm256_set1_epi8(StoredMinimum)),
                            _mm256_set1_epi8(static_cast<int8_t>(StoredMaximum)));
 }
 
-void StoreTwoBlocks(const PendingBlock& first, const PendingBlock& second, const Lanes rows[8],
-                    std::span<const int32_t> blockPositions) {
+// Always in line: called, it would take the rows through memory.
+[[gnu::always_inline]] inline void StoreTwoBlocks(const PendingBlock& first,
+                                                  const PendingBlock& second, const Lanes rows[8],
+                                                  std::span<const int32_t> blockPositions) {
     Lanes samples[4];
     for (int y = 0; y < 8; y += 2) samples[y / 2] = StoredRows(rows[y], rows[y + 1]);
     const PendingBlock* blocks[2] = {&first, &second};

@@ -22,9 +22,13 @@ struct Sse2Ops {
     static Row Sub(Row a, Row b) { return _mm_subs_epi16(a, b); }
     static Row AddWrapping(Row a, Row b) { return _mm_add_epi16(a, b); }
     static Row Hi(Row a, int16_t k) { return _mm_mulhi_epi16(a, Splat(k)); }
+    // Doubling by an add gives the same lanes, and more of the processor can add than shift.
     template <int N>
     static Row Shl(Row a) {
-        return _mm_slli_epi16(a, N);
+        if constexpr (N == 1)
+            return _mm_add_epi16(a, a);
+        else
+            return _mm_slli_epi16(a, N);
     }
     template <int N>
     static Row Shr(Row a) {
