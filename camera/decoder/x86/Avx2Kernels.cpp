@@ -1,5 +1,5 @@
-// AVX2 kernels: the transform of two blocks at once, one in each 128-bit half, with
-// their stores.
+// AVX2 kernels: the transform of two blocks at once, one in each 128-bit half, or of
+// four in two sets of registers, with their stores.
 #include <immintrin.h>
 
 #include "StreamFormat.h"
@@ -21,9 +21,13 @@ struct Avx2Ops {
     static Row Sub(Row a, Row b) { return _mm256_subs_epi16(a, b); }
     static Row AddWrapping(Row a, Row b) { return _mm256_add_epi16(a, b); }
     static Row Hi(Row a, int16_t k) { return _mm256_mulhi_epi16(a, _mm256_set1_epi16(k)); }
+    // Doubling by an add gives the same lanes, and more of the processor can add than shift.
     template <int N>
     static Row Shl(Row a) {
-        return _mm256_slli_epi16(a, N);
+        if constexpr (N == 1)
+            return _mm256_add_epi16(a, a);
+        else
+            return _mm256_slli_epi16(a, N);
     }
     template <int N>
     static Row Shr(Row a) {
@@ -32,24 +36,28 @@ struct Avx2Ops {
     static Row ColumnBiases() {
         const int16_t b0 = ColumnBias[0], b1 = ColumnBias[1], b2 = ColumnBias[2],
                       b3 = ColumnBias[3];
-        return _mm256_setr_epi16(0, 0, 0, 0, b0, b1, b2, b3, 0, 0, 0, 0, b0, b1, b2, b3);
+        return _mm256_setr_epi16(b0, b1, b2, b3, b0, b1, b2, b3, b0, b1, b2, b3, b0, b1, b2, b3);
     }
     // In each half, lanes 0-3 from left and lanes 4-7 from right.
     static Row JoinHalves(Row left, Row right) { return _mm256_blend_epi32(left, right, 0xCC); }
-    // Each half on its own, as the unpacks work within halves.
-    static void Transpose(Row r[8]) {
-        const Row a0 = _mm256_unpacklo_epi16(r[0], r[1]), a1 = _mm256_unpackhi_epi16(r[0], r[1]);
-        const Row a2 = _mm256_unpacklo_epi16(r[2], r[3]), a3 = _mm256_unpackhi_epi16(r[2], r[3]);
-        const Row a4 = _mm256_unpacklo_epi16(r[4], r[5]), a5 = _mm256_unpackhi_epi16(r[4], r[5]);
-        const Row a6 = _mm256_unpacklo_epi16(r[6], r[7]), a7 = _mm256_unpackhi_epi16(r[6], r[7]);
-        const Row b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
-        const Row b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
-        const Row b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
-        const Row b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
-        r[0] = _mm256_unpacklo_epi64(b0, b4), r[1] = _mm256_unpackhi_epi64(b0, b4);
-        r[2] = _mm256_unpacklo_epi64(b1, b5), r[3] = _mm256_unpackhi_epi64(b1, b5);
-        r[4] = _mm256_unpacklo_epi64(b2, b6), r[5] = _mm256_unpackhi_epi64(b2, b6);
-        r[6] = _mm256_unpacklo_epi64(b3, b7), r[7] = _mm256_unpackhi_epi64(b3, b7);
+    // Each half on its own.
+    template <int Bits>  // 16, 32 or 64
+    static Row InterleaveLow(Row a, Row b) {
+        if constexpr (Bits == 16)
+            return _mm256_unpacklo_epi16(a, b);
+        else if constexpr (Bits == 32)
+            return _mm256_unpacklo_epi32(a, b);
+        else
+            return _mm256_unpacklo_epi64(a, b);
+    }
+    template <int Bits>
+    static Row InterleaveHigh(Row a, Row b) {
+        if constexpr (Bits == 16)
+            return _mm256_unpackhi_epi16(a, b);
+        else if constexpr (Bits == 32)
+            return _mm256_unpackhi_epi32(a, b);
+        else
+            return _mm256_unpackhi_epi64(a, b);
     }
 };
 
@@ -63,54 +71,74 @@ Lanes TwoRows(const int16_t* first, const int16_t* second, int r) {
 
 // Results as stored samples: shifted, packed, clamped (on the bytes, which gives the
 // same as on the words), two rows in each half's bytes. Each row's lanes are already in
-// sample order.
+// sample order. The transform's results lie within ±2048, so the level shift cannot wrap,
+// and the plain add runs on more of the processor than the saturating one.
 Lanes StoredRows(Lanes upper, Lanes lower) {
     const Lanes shift = _mm256_set1_epi16(LevelShift);
     const Lanes bytes =
-        _mm256_packus_epi16(_mm256_adds_epi16(upper, shift), _mm256_adds_epi16(lower, shift));
+        _mm256_packus_epi16(_mm256_add_epi16(upper, shift), _mm256_add_epi16(lower, shift));
     return _mm256_min_epu8(_mm256_max_epu8(bytes, _mm256_set1_epi8(StoredMinimum)),
                            _mm256_set1_epi8(static_cast<int8_t>(StoredMaximum)));
 }
 
-void StoreTwoBlocks(const PendingBlock& first, const PendingBlock& second, const Lanes rows[8],
-                    std::span<const int32_t> blockPositions) {
+// Always in line: called, it would take the rows through memory.
+[[gnu::always_inline]] inline void StoreTwoBlocks(const PendingBlock& first,
+                                                  const PendingBlock& second, const Lanes rows[8],
+                                                  std::span<const int32_t> blockPositions) {
+    Lanes samples[4];
+    for (int y = 0; y < 8; y += 2) samples[y / 2] = StoredRows(rows[y], rows[y + 1]);
     const PendingBlock* blocks[2] = {&first, &second};
-    uint8_t* corners[2] = {first.plane->pixels.data() + blockPositions[first.blockNumber],
-                           second.plane->pixels.data() + blockPositions[second.blockNumber]};
-    for (int y = 0; y < 8; y += 2) {
-        const Lanes samples = StoredRows(rows[y], rows[y + 1]);
-        const __m128i halves[2] = {_mm256_castsi256_si128(samples),
-                                   _mm256_extracti128_si256(samples, 1)};
-        for (int b = 0; b < 2; ++b) {
+    for (int b = 0; b < 2; ++b) {
+        // Taken before the stores, which the compiler must assume could change them.
+        PlaneBuffer& plane = *blocks[b]->plane;
+        uint8_t* corner = plane.pixels.data() + blockPositions[blocks[b]->blockNumber];
+        const int16_t* offsets = plane.blockOffsets.data();
+        for (int y = 0; y < 8; y += 2) {
+            const __m128i pair = b == 0 ? _mm256_castsi256_si128(samples[y / 2])
+                                        : _mm256_extracti128_si256(samples[y / 2], 1);
             // Entry 8y + 7 of the offsets is the leftmost sample of row y.
-            const auto& offsets = blocks[b]->plane->blockOffsets;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(corners[b] + offsets[8 * y + 7]),
-                             halves[b]);
-            _mm_storeh_pd(reinterpret_cast<double*>(corners[b] + offsets[8 * y + 15]),
-                          _mm_castsi128_pd(halves[b]));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(corner + offsets[8 * y + 7]), pair);
+            _mm_storeh_pd(reinterpret_cast<double*>(corner + offsets[8 * y + 15]),
+                          _mm_castsi128_pd(pair));
         }
     }
 }
 
+// Row r of two blocks in each of rows[r], dequantised and prescaled; their coefficients
+// are cleared.
+void PrescaledRows(PendingBlock& first, PendingBlock& second, Lanes rows[8]) {
+    for (int r = 0; r < 8; ++r) {
+        const Lanes dequantised =
+            _mm256_mullo_epi16(TwoRows(first.coefficients.data(), second.coefficients.data(), r),
+                               TwoRows(first.multipliers->data(), second.multipliers->data(), r));
+        const Lanes prescales = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&PrescaleTable[8 * r])));
+        rows[r] = _mm256_mulhi_epi16(dequantised, prescales);
+    }
+    for (PendingBlock* block : {&first, &second})
+        for (int i = 0; i < 64; i += 16)
+            _mm256_storeu_si256(reinterpret_cast<Lanes*>(&block->coefficients[i]),
+                                _mm256_setzero_si256());
+}
+
 void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
                            std::span<const int32_t> blockPositions) {
+    using Steps = transform::Steps<Avx2Ops>;
     size_t i = 0;
-    for (; i + 2 <= blocks.size(); i += 2) {
-        PendingBlock& first = blocks[i];
-        PendingBlock& second = blocks[i + 1];
+    for (; i + 4 <= blocks.size(); i += 4) {
+        Lanes first[8], second[8];
+        PrescaledRows(blocks[i], blocks[i + 1], first);
+        PrescaledRows(blocks[i + 2], blocks[i + 3], second);
+        Steps::TransformPair<true>(first, second);
+        StoreTwoBlocks(blocks[i], blocks[i + 1], first, blockPositions);
+        StoreTwoBlocks(blocks[i + 2], blocks[i + 3], second, blockPositions);
+    }
+    if (i + 2 <= blocks.size()) {
         Lanes rows[8];
-        for (int r = 0; r < 8; ++r) {
-            const Lanes dequantised = _mm256_mullo_epi16(
-                TwoRows(first.coefficients.data(), second.coefficients.data(), r),
-                TwoRows(first.multipliers->data(), second.multipliers->data(), r));
-            rows[r] = _mm256_mulhi_epi16(dequantised,
-                                         TwoRows(PrescaleTable.data(), PrescaleTable.data(), r));
-            for (PendingBlock* block : {&first, &second})
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(&block->coefficients[8 * r]),
-                                 _mm_setzero_si128());
-        }
-        transform::Steps<Avx2Ops>::Transform<true>(rows);
-        StoreTwoBlocks(first, second, rows, blockPositions);
+        PrescaledRows(blocks[i], blocks[i + 1], rows);
+        Steps::Transform<true>(rows);
+        StoreTwoBlocks(blocks[i], blocks[i + 1], rows, blockPositions);
+        i += 2;
     }
     ReconstructBlocksSse2(blocks.subspan(i), blockPositions);
 }

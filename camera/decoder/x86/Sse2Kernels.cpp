@@ -22,35 +22,44 @@ struct Sse2Ops {
     static Row Sub(Row a, Row b) { return _mm_subs_epi16(a, b); }
     static Row AddWrapping(Row a, Row b) { return _mm_add_epi16(a, b); }
     static Row Hi(Row a, int16_t k) { return _mm_mulhi_epi16(a, Splat(k)); }
+    // Doubling by an add gives the same lanes, and more of the processor can add than shift.
     template <int N>
     static Row Shl(Row a) {
-        return _mm_slli_epi16(a, N);
+        if constexpr (N == 1)
+            return _mm_add_epi16(a, a);
+        else
+            return _mm_slli_epi16(a, N);
     }
     template <int N>
     static Row Shr(Row a) {
         return _mm_srai_epi16(a, N);
     }
     static Row ColumnBiases() {
-        return _mm_setr_epi16(0, 0, 0, 0, ColumnBias[0], ColumnBias[1], ColumnBias[2],
-                              ColumnBias[3]);
+        const int16_t b0 = ColumnBias[0], b1 = ColumnBias[1], b2 = ColumnBias[2],
+                      b3 = ColumnBias[3];
+        return _mm_setr_epi16(b0, b1, b2, b3, b0, b1, b2, b3);
     }
     // Lanes 0-3 from left, lanes 4-7 from right.
     static Row JoinHalves(Row left, Row right) {
         return _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(right), _mm_castsi128_pd(left)));
     }
-    static void Transpose(Row r[8]) {
-        const Row a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-        const Row a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-        const Row a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-        const Row a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-        const Row b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-        const Row b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-        const Row b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-        const Row b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-        r[0] = _mm_unpacklo_epi64(b0, b4), r[1] = _mm_unpackhi_epi64(b0, b4);
-        r[2] = _mm_unpacklo_epi64(b1, b5), r[3] = _mm_unpackhi_epi64(b1, b5);
-        r[4] = _mm_unpacklo_epi64(b2, b6), r[5] = _mm_unpackhi_epi64(b2, b6);
-        r[6] = _mm_unpacklo_epi64(b3, b7), r[7] = _mm_unpackhi_epi64(b3, b7);
+    template <int Bits>  // 16, 32 or 64
+    static Row InterleaveLow(Row a, Row b) {
+        if constexpr (Bits == 16)
+            return _mm_unpacklo_epi16(a, b);
+        else if constexpr (Bits == 32)
+            return _mm_unpacklo_epi32(a, b);
+        else
+            return _mm_unpacklo_epi64(a, b);
+    }
+    template <int Bits>
+    static Row InterleaveHigh(Row a, Row b) {
+        if constexpr (Bits == 16)
+            return _mm_unpackhi_epi16(a, b);
+        else if constexpr (Bits == 32)
+            return _mm_unpackhi_epi32(a, b);
+        else
+            return _mm_unpackhi_epi64(a, b);
     }
 };
 
@@ -105,16 +114,31 @@ void StoreRowsSse2(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumbe
 
 void ReconstructBlocksSse2(std::span<PendingBlock> blocks,
                            std::span<const int32_t> blockPositions) {
-    for (PendingBlock& block : blocks) {
-        Row rows[8];
+    const auto prescaledRows = [](PendingBlock& block, Row rows[8]) {
         for (int r = 0; r < 8; ++r) {
             const Row dequantised = _mm_mullo_epi16(Load(&block.coefficients[8 * r]),
                                                     Load(&(*block.multipliers)[8 * r]));
             Put(&block.coefficients[8 * r], _mm_setzero_si128());
             rows[r] = _mm_mulhi_epi16(dequantised, Load(&PrescaleTable[8 * r]));
         }
-        transform::Steps<Sse2Ops>::Transform<true>(rows);
+    };
+    const auto store = [blockPositions](const PendingBlock& block, const Row rows[8]) {
         StoreRowsSse2(*block.plane, rows, block.blockNumber, blockPositions);
+    };
+    size_t i = 0;
+    for (; i + 2 <= blocks.size(); i += 2) {
+        Row first[8], second[8];
+        prescaledRows(blocks[i], first);
+        prescaledRows(blocks[i + 1], second);
+        transform::Steps<Sse2Ops>::TransformPair<true>(first, second);
+        store(blocks[i], first);
+        store(blocks[i + 1], second);
+    }
+    if (i < blocks.size()) {
+        Row rows[8];
+        prescaledRows(blocks[i], rows);
+        transform::Steps<Sse2Ops>::Transform<true>(rows);
+        store(blocks[i], rows);
     }
 }
 

@@ -1,7 +1,8 @@
 // The inverse transform on vector registers: Ops says how one register type adds,
-// subtracts, multiplies and shifts its 16-bit lanes. A register holds the eight columns
-// of one block's row (SSE2), or of the same row of two blocks (AVX2, one per 128-bit
-// half); every step is lane by lane, so both compute exactly what the plain code does.
+// subtracts, multiplies, shifts and interleaves its 16-bit lanes. A register holds the
+// eight columns of one block's row (SSE2), or of the same row of two blocks (AVX2, one
+// per 128-bit half); every step is lane by lane, or interleaves within 128-bit halves,
+// so both compute exactly what the plain code does.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +43,7 @@ struct Steps {
         out[7] = Sub(h.e[0], h.o[0]);
     }
 
-    // The first pass over all eight columns by the formula for columns 0-3; the lanes of
-    // columns 4-7 are computed too and then dropped.
+    // The first pass by the formula for columns 0-3, on every lane.
     static Halves FirstPassLeft(const Row p[8]) {
         Halves h;
         const Row a = Shr<1>(p[6]);
@@ -71,7 +71,8 @@ struct Steps {
         return h;
     }
 
-    // The same by the formula for columns 4-7, with their row-7 biases.
+    // The same by the formula for columns 4-7, with their row-7 biases: Ops::ColumnBiases
+    // holds them in every group of four lanes.
     static Halves FirstPassRight(const Row p[8]) {
         Halves h;
         const Row b = Shl<1>(p[2]);
@@ -122,9 +123,45 @@ struct Steps {
         return h;
     }
 
-    // rows: the prescaled rows of the block in, its rows of results out. Mirrored gives
-    // each row's lanes in reverse order, as samples are stored (the first result of a
-    // row is its rightmost sample), at no cost: the transpose takes the rows reversed.
+    template <int Bits>
+    static Row Low(Row a, Row b) {
+        return Ops::template InterleaveLow<Bits>(a, b);
+    }
+    template <int Bits>
+    static Row High(Row a, Row b) {
+        return Ops::template InterleaveHigh<Bits>(a, b);
+    }
+
+    // The transpose after its first step: a[2i] and a[2i + 1] interleave the 16-bit lanes
+    // of columns 0-3 and of columns 4-7 of rows 2i and 2i + 1.
+    static void FinishTranspose(const Row a[8], Row r[8]) {
+        const Row b0 = Low<32>(a[0], a[2]), b1 = High<32>(a[0], a[2]);
+        const Row b2 = Low<32>(a[1], a[3]), b3 = High<32>(a[1], a[3]);
+        const Row b4 = Low<32>(a[4], a[6]), b5 = High<32>(a[4], a[6]);
+        const Row b6 = Low<32>(a[5], a[7]), b7 = High<32>(a[5], a[7]);
+        r[0] = Low<64>(b0, b4), r[1] = High<64>(b0, b4);
+        r[2] = Low<64>(b1, b5), r[3] = High<64>(b1, b5);
+        r[4] = Low<64>(b2, b6), r[5] = High<64>(b2, b6);
+        r[6] = Low<64>(b3, b7), r[7] = High<64>(b3, b7);
+    }
+
+    // The row of first-pass results that the transpose takes as its row n. Mirrored, it
+    // takes them in reverse order, which reverses the lanes of each row it gives, as
+    // samples are stored (the first result of a row is its rightmost sample), at no cost.
+    template <bool Mirrored>
+    static int TransposedRow(int n) {
+        return Mirrored ? 7 - n : n;
+    }
+
+    static void SecondPassShifted(Row rows[8]) {
+        Row results[8];
+        Combine(SecondPass(rows), results);
+        for (int j = 0; j < 8; ++j) rows[j] = Shr<4>(results[j]);
+    }
+
+    // rows: the prescaled rows of the block in, its rows of results out, each row's lanes
+    // reversed if Mirrored. Both first-pass formulas run on all eight columns and each
+    // keeps its own half.
     template <bool Mirrored = false>
     static void Transform(Row rows[8]) {
         const Halves left = FirstPassLeft(rows);
@@ -134,18 +171,45 @@ struct Steps {
             joined.e[i] = Ops::JoinHalves(left.e[i], right.e[i]);
             joined.o[i] = Ops::JoinHalves(left.o[i], right.o[i]);
         }
-        Combine(joined, rows);  // rows[k], lane c
-        if constexpr (Mirrored) {
-            for (int k = 0; k < 4; ++k) {
-                const Row row = rows[k];
-                rows[k] = rows[7 - k];
-                rows[7 - k] = row;
-            }
+        Row results[8];  // results[k], lane c
+        Combine(joined, results);
+        Row a[8];
+        for (int n = 0; n < 8; n += 2) {
+            const Row upper = results[TransposedRow<Mirrored>(n)];
+            const Row lower = results[TransposedRow<Mirrored>(n + 1)];
+            a[n] = Low<16>(upper, lower);
+            a[n + 1] = High<16>(upper, lower);
         }
-        Ops::Transpose(rows);  // rows[c], lane k (or 7 - k)
-        Row results[8];
-        Combine(SecondPass(rows), results);
-        for (int j = 0; j < 8; ++j) rows[j] = Shr<4>(results[j]);
+        FinishTranspose(a, rows);  // rows[c], lane k (or 7 - k)
+        SecondPassShifted(rows);
+    }
+
+    // The same for the blocks of two register sets at once, with no lane computed in
+    // vain: the first pass works on columns 0-3 of both sets gathered in one set of
+    // registers and on columns 4-7 gathered in another, and the first step of the
+    // transpose takes each set's rows back out of them.
+    template <bool Mirrored = false>
+    static void TransformPair(Row first[8], Row second[8]) {
+        Row left[8], right[8];
+        for (int r = 0; r < 8; ++r) {
+            left[r] = Low<64>(first[r], second[r]);
+            right[r] = High<64>(first[r], second[r]);
+        }
+        Row leftResults[8], rightResults[8];
+        Combine(FirstPassLeft(left), leftResults);
+        Combine(FirstPassRight(right), rightResults);
+        Row a[8], b[8];
+        for (int n = 0; n < 8; n += 2) {
+            const int upper = TransposedRow<Mirrored>(n), lower = TransposedRow<Mirrored>(n + 1);
+            a[n] = Low<16>(leftResults[upper], leftResults[lower]);
+            a[n + 1] = Low<16>(rightResults[upper], rightResults[lower]);
+            b[n] = High<16>(leftResults[upper], leftResults[lower]);
+            b[n + 1] = High<16>(rightResults[upper], rightResults[lower]);
+        }
+        FinishTranspose(a, first);
+        FinishTranspose(b, second);
+        SecondPassShifted(first);
+        SecondPassShifted(second);
     }
 };
 
