@@ -47,11 +47,24 @@ void DecodeMacroblocks(DecoderContext& context) {
     int16_t previousBlock = static_cast<int16_t>(context.blocksPerMacroblock - 1);
     // Coded blocks are reconstructed a few at a time, so that vector kernels can work on
     // several at once; reconstruction leaves their coefficients cleared for the next.
+    // A repeat copies the block before it, so repeats wait until the blocks before them
+    // are reconstructed, and then follow in order: the batch need not be cut short.
     std::array<PendingBlock, 8> pending{};
     size_t pendingCount = 0;
+    struct PendingRepeat {
+        PlaneBuffer* plane;
+        const PlaneBuffer* previousPlane;
+        int16_t blockNumber;
+    };
+    std::array<PendingRepeat, 8> repeats{};
+    size_t repeatCount = 0;
     const auto reconstructPending = [&] {
         kernels.reconstructBlocks(std::span(pending).first(pendingCount), context.blockPositions);
+        for (const PendingRepeat& repeat : std::span(repeats).first(repeatCount))
+            kernels.repeatBlock(*repeat.plane, *repeat.previousPlane, repeat.blockNumber,
+                                context.blockPositions);
         pendingCount = 0;
+        repeatCount = 0;
     };
     for (int macroblock = 0; macroblock < context.macroblockCount; ++macroblock) {
         readPosition += 3;
@@ -61,10 +74,9 @@ void DecodeMacroblocks(DecoderContext& context) {
             const uint8_t* code = stream + std::min(readPosition, context.streamLength);
             PlaneBuffer& plane = context.planes[context.blockPlane[b]];
             if (code[0] >= FirstRepeatMarker) {
-                // A repeat copies the block before it, which must be in its plane first.
-                reconstructPending();
-                kernels.repeatBlock(plane, context.planes[context.blockPlane[previousBlock]],
-                                    blockNumber, context.blockPositions);
+                repeats[repeatCount++] = {
+                    &plane, &context.planes[context.blockPlane[previousBlock]], blockNumber};
+                if (repeatCount == repeats.size()) reconstructPending();
                 readPosition += 2;
             } else {
                 PendingBlock& block = pending[pendingCount++];
