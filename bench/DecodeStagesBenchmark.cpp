@@ -26,7 +26,15 @@ struct RecordedWalk {
         const PlaneBuffer* previousPlane;
         int16_t blockNumber;
     };
-    std::vector<PendingBlock> coded;
+    // A coded block as reconstruction reads it: its coefficients without the rest of its
+    // code area, which would make the record four times the size.
+    struct Coded {
+        CoefficientBlock coefficients;
+        const CoefficientBlock* multipliers;
+        PlaneBuffer* plane;
+        int16_t blockNumber;
+    };
+    std::vector<Coded> coded;
     std::vector<Repeated> repeated;
 };
 
@@ -41,7 +49,13 @@ constexpr DecoderKernels RecordingKernels = {
     .decodeBlockCode = ActiveCodeDecoding,
     .reconstructBlocks =
         [](std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions) {
-            recording->coded.insert(recording->coded.end(), blocks.begin(), blocks.end());
+            for (const PendingBlock& block : blocks) {
+                RecordedWalk::Coded& coded = recording->coded.emplace_back();
+                std::ranges::copy(CoefficientsOf(block.coefficients), coded.coefficients.begin());
+                coded.multipliers = block.multipliers;
+                coded.plane = block.plane;
+                coded.blockNumber = block.blockNumber;
+            }
             ActiveKernels().reconstructBlocks(blocks, blockPositions);
         },
     .repeatBlock =
@@ -112,13 +126,19 @@ void Reconstruction(benchmark::State& state, const std::string& file) {
     if (!stages) return;
     const DecoderKernels& kernels = ActiveKernels();
     const std::span<const int32_t> positions(stages->context.blockPositions);
-    const std::span<const PendingBlock> coded(stages->walk.coded);
+    const std::span<const RecordedWalk::Coded> coded(stages->walk.coded);
     // Reconstruction clears the blocks it is given: it works on copies, eight at a time.
     std::array<PendingBlock, 8> batch;
     for (auto _ : state) {
         for (size_t first = 0; first < coded.size(); first += batch.size()) {
             const size_t count = std::min(batch.size(), coded.size() - first);
-            std::copy_n(coded.begin() + first, count, batch.begin());
+            for (size_t k = 0; k < count; ++k) {
+                const RecordedWalk::Coded& block = coded[first + k];
+                std::ranges::copy(block.coefficients, batch[k].coefficients.begin());
+                batch[k].multipliers = block.multipliers;
+                batch[k].plane = block.plane;
+                batch[k].blockNumber = block.blockNumber;
+            }
             kernels.reconstructBlocks(std::span(batch).first(count), positions);
         }
         for (const RecordedWalk::Repeated& block : stages->walk.repeated)
@@ -135,9 +155,8 @@ void Transform(benchmark::State& state, const std::string& file) {
     const DecoderKernels& kernels = ActiveKernels();
     CoefficientBlock workBlock;
     for (auto _ : state) {
-        for (const PendingBlock& block : stages->walk.coded) {
-            kernels.dequantiseBlock(workBlock, CoefficientsOf(block.coefficients),
-                                    *block.multipliers);
+        for (const RecordedWalk::Coded& block : stages->walk.coded) {
+            kernels.dequantiseBlock(workBlock, block.coefficients, *block.multipliers);
             kernels.inverseTransformBlock(workBlock);
             benchmark::DoNotOptimize(workBlock);
         }
@@ -151,7 +170,7 @@ void Store(benchmark::State& state, const std::string& file) {
     const std::span<const int32_t> positions(stages->context.blockPositions);
     // The stored values do not change the time; the multipliers stand in for them.
     for (auto _ : state) {
-        for (const PendingBlock& block : stages->walk.coded)
+        for (const RecordedWalk::Coded& block : stages->walk.coded)
             kernels.storeBlock(*block.plane, *block.multipliers, block.blockNumber, positions);
         for (const RecordedWalk::Repeated& block : stages->walk.repeated)
             kernels.repeatBlock(*block.plane, *block.previousPlane, block.blockNumber, positions);
