@@ -61,6 +61,11 @@ __m256i Load(const uint8_t* bytes) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
+uint64_t ZeroBits(const uint8_t* bytes) {
+    const __m256i zero = _mm256_setzero_si256();
+    return Bits(_mm256_cmpeq_epi8(Load(bytes), zero), _mm256_cmpeq_epi8(Load(bytes + 32), zero));
+}
+
 ChunkMasks MasksOf(const uint8_t* bytes) {
     const __m256i low = Load(bytes), high = Load(bytes + 32);
     const __m256i zero = _mm256_setzero_si256();
@@ -106,14 +111,16 @@ MarkerCounts FrameStreamAvx2(const uint8_t* compressed, int32_t length, DecoderC
     // From here the byte before k is never 0, so no marker starts a chunk.
     while (k + Chunk <= length) {
         const ChunkMasks m = MasksOf(compressed + k);
-        const uint64_t zeroEightBack = MasksOf(compressed + k - EscapeLookBack).zero;
         const uint64_t marker = ~m.zero & (m.zero << 1);
         // A zero run at the end of the chunk waits for its marker in the next one.
         const int32_t trailingZeros = ~m.zero == 0 ? Chunk : __builtin_clzll(~m.zero);
         if ((marker & ~m.atLeast64) != 0 || trailingZeros == Chunk) break;  // start, end, long run
         const uint64_t settled = trailingZeros == 0 ? ~0ull : ~0ull >> trailingZeros;
         const uint64_t kept = marker & m.atLeast64 & ~m.escape;
-        const uint64_t keptEscape = marker & m.escape & zeroEightBack;
+        // Escapes are rare: the bytes eight back are looked at only for a chunk with one.
+        const uint64_t escapes = marker & m.escape;
+        const uint64_t keptEscape =
+            escapes == 0 ? 0 : escapes & ZeroBits(compressed + k - EscapeLookBack);
         const uint64_t data = ~m.zero & ~marker;
         const uint64_t keep = (data | kept | ((kept | keptEscape) >> 1)) & settled;
         framer.Count({.macroblockMarkers = _mm_popcnt_u64(kept & ~m.atLeast128),
