@@ -1,7 +1,8 @@
 // The neighbour filter's row kernel, written once for any vector width. V is one
-// instruction set's operations on a vector of V::Lanes quads; each x86 kernel source
-// instantiates it with its own, under its own compiler flags, so the instantiations live
-// in an unnamed namespace of that source.
+// instruction set's operations on a vector of V::Lanes quads, with V::Mask what its
+// comparisons give and its blends take; each x86 kernel source instantiates it with its
+// own, under its own compiler flags, so the instantiations live in an unnamed namespace
+// of that source.
 #pragma once
 
 #include <algorithm>
