@@ -20,12 +20,16 @@ constexpr EnhanceKernels Sse2 = {plain::ToneLevels, plain::MapBytes,  plain::Boo
 constexpr EnhanceKernels Avx2 = {avx2::ToneLevels, avx2::MapBytes,  avx2::BoostSaturation,
                                  avx2::FilterRow,  avx2::ToQuads,   avx2::AverageOf4,
                                  avx2::AverageOf8, avx2::Interleave};
+constexpr EnhanceKernels Avx512 = {avx2::ToneLevels,  avx512::MapBytes, avx2::BoostSaturation,
+                                   avx512::FilterRow, avx2::ToQuads,    avx2::AverageOf4,
+                                   avx2::AverageOf8,  avx2::Interleave};
 #endif
 
 }  // namespace
 
 const EnhanceKernels& EnhanceKernelsFor(SimdSet set) {
 #if defined(__x86_64__)
+    if (set == SimdSet::Avx512) return Avx512;
     if (set == SimdSet::Avx2) return Avx2;
     if (set == SimdSet::Sse2) return Sse2;
 #endif

@@ -158,8 +158,15 @@ void DoubleAndInterpolate(Picture& picture) {
 // The enlarged rows go straight to the filter, so the unfiltered enlargement never
 // exists as a whole.
 void EnlargePseudoSxga(Picture& picture, const EnhanceKernels& kernels) {
-    Picture enlarged(2 * picture.width, 2 * picture.height);
-    if (!picture.bytes.empty()) {
+    Picture enlarged;
+    enlarged.width = 2 * picture.width;
+    enlarged.height = 2 * picture.height;
+    const size_t size = enlarged.stride() * enlarged.height;
+    if (picture.bytes.empty()) {
+        enlarged.bytes.resize(size);
+    } else {
+        // The filter appends the rows as it completes them, so no byte is written twice.
+        enlarged.bytes.reserve(size);
         EnlargedRows rows(picture, kernels);
         FilterBand band(enlarged, kernels);
         for (int k = 0; k < picture.height; ++k) {

@@ -14,8 +14,12 @@ void FromQuads(const Quad* quads, int count, uint8_t* bgr);
 
 class FilterBand {
   public:
-    // Filters into target, which has the size of the picture that will arrive.
+    // Filters into target, which has the size of the picture that will arrive. When its
+    // bytes end where the row being completed starts, the band appends the row instead,
+    // so that a new picture need not be filled with zeros only to be overwritten.
     FilterBand(Picture& target, const EnhanceKernels& kernels);
+    FilterBand(const FilterBand&) = delete;  // it points into its own storage
+    FilterBand& operator=(const FilterBand&) = delete;
 
     // Where the next picture row goes: its width quads from index 1 on.
     Quad* NextRow() { return Row(pushed_); }
@@ -25,19 +29,19 @@ class FilterBand {
 
   private:
     size_t RingOffset(int y) const { return stride_ * (y % 3); }
-    Quad* Row(int y) { return rows_.data() + RingOffset(y); }
-    SplitRow Split(int y) {
-        return {blueRed_.data() + RingOffset(y), green_.data() + RingOffset(y)};
-    }
+    Quad* Row(int y) { return rows_ + RingOffset(y); }
+    SplitRow Split(int y) { return {blueRed_ + RingOffset(y), green_ + RingOffset(y)}; }
     void Filter(int y);
 
     Picture& target_;
     const EnhanceKernels& kernels_;
     int ringWidth_;
     size_t stride_;  // ring row and distance array length, with room for whole vectors
-    std::vector<Quad> rows_, blueRed_, green_;  // the ring rows, whole and split
-    std::vector<int32_t> distances_;
-    DownDistances above_, below_;  // to the row being filtered, and from it
+    std::vector<Quad> rowStorage_, blueRedStorage_, greenStorage_;
+    std::vector<int32_t> distanceStorage_;
+    std::vector<uint8_t> appended_;   // a row on its way to the end of the target's bytes
+    Quad *rows_, *blueRed_, *green_;  // the ring rows, whole and split, in the storage
+    DownDistances above_, below_;     // to the row being filtered, and from it
     int pushed_ = 0;
 };
 

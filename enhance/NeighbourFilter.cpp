@@ -11,6 +11,22 @@ namespace {
 // Whole vectors of the widest kernel may read and write this far past a row's end.
 constexpr int VectorSlack = 16;
 
+// A cache line holds 16 quads. The kernels store whole vectors from a fixed ring column
+// on; a vector that straddles two lines costs about twice one that does not, so each
+// array has a line's worth of quads to spare for putting that column at a line's start,
+// and rows a whole number of lines apart.
+constexpr size_t LineQuads = 16;
+
+size_t WholeLines(size_t quads) { return (quads + LineQuads - 1) / LineQuads * LineQuads; }
+
+template <typename Element>
+Element* LineAligned(std::vector<Element>& storage, int column) {
+    static_assert(sizeof(Element) == sizeof(Quad));
+    const uintptr_t address = reinterpret_cast<uintptr_t>(storage.data() + column);
+    const uintptr_t lineBytes = LineQuads * sizeof(Quad);
+    return storage.data() + (lineBytes - address % lineBytes) % lineBytes / sizeof(Quad);
+}
+
 int Channel(Quad quad, int c) { return (quad >> (8 * c)) & 0xFF; }
 
 int SquaredLength(Quad quad) {
@@ -90,14 +106,20 @@ FilterBand::FilterBand(Picture& target, const EnhanceKernels& kernels)
     : target_(target),
       kernels_(kernels),
       ringWidth_(target.width + 2),
-      stride_(static_cast<size_t>(ringWidth_) + VectorSlack),
-      rows_(3 * stride_),
-      blueRed_(3 * stride_),
-      green_(3 * stride_),
-      distances_(6 * stride_) {
+      stride_(WholeLines(static_cast<size_t>(ringWidth_) + VectorSlack)),
+      rowStorage_(3 * stride_ + LineQuads),
+      blueRedStorage_(3 * stride_ + LineQuads),
+      greenStorage_(3 * stride_ + LineQuads),
+      distanceStorage_(6 * stride_ + LineQuads),
+      // The producer stores from ring column 1, the vector kernels split from column 0
+      // and store the distances from column 1.
+      rows_(LineAligned(rowStorage_, 1)),
+      blueRed_(LineAligned(blueRedStorage_, 0)),
+      green_(LineAligned(greenStorage_, 0)) {
+    int32_t* const distances = LineAligned(distanceStorage_, 1);
     DownDistances* sets[2] = {&above_, &below_};
     for (int set = 0; set < 2; ++set) {
-        int32_t* base = distances_.data() + 3 * stride_ * set;
+        int32_t* base = distances + 3 * stride_ * set;
         *sets[set] = {base, base + stride_, base + 2 * stride_};
     }
 }
@@ -109,7 +131,14 @@ void FilterBand::Filter(int y) {
     const Quad* downRow = Row(down);
     const FilterRowInput input = {Row(up),     row,     downRow, Split(up),    Split(y),
                                   Split(down), &above_, &below_, target_.width};
-    kernels_.filterRow(input, target_.row(y));
+    const size_t rowStart = target_.stride() * y;
+    if (target_.bytes.size() == rowStart) {
+        appended_.resize(target_.stride());
+        kernels_.filterRow(input, appended_.data());
+        target_.bytes.insert(target_.bytes.end(), appended_.begin(), appended_.end());
+    } else {
+        kernels_.filterRow(input, target_.row(y));
+    }
     // The ring pixels' distances, which the row below reads too.
     const int last = ringWidth_ - 1;
     below_.downRight[0] = plain::Distance(row[0], downRow[1]);

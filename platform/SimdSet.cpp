@@ -8,11 +8,16 @@ namespace {
 SimdSet BestSupportedSet() {
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    // AVX2 kernels also rely on the operating system saving the wide registers, which
-    // __builtin_cpu_supports checks along with the instruction set itself. They count
-    // bits with POPCNT, which every AVX2 processor has.
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return SimdSet::Avx2;
-    return SimdSet::Sse2;  // part of every x86-64 processor
+    // The wider kernels also rely on the operating system saving the wide and mask
+    // registers, which __builtin_cpu_supports checks along with the instruction set
+    // itself. AVX2 kernels count bits with POPCNT, which every AVX2 processor has.
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt"))
+        return SimdSet::Sse2;  // part of every x86-64 processor
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni"))
+        return SimdSet::Avx512;
+    return SimdSet::Avx2;
 #else
     return SimdSet::None;
 #endif
@@ -26,6 +31,8 @@ std::string_view SimdSetName(SimdSet set) {
             return "sse2";
         case SimdSet::Avx2:
             return "avx2";
+        case SimdSet::Avx512:
+            return "avx512";
         case SimdSet::None:
             break;
     }
@@ -34,7 +41,7 @@ std::string_view SimdSetName(SimdSet set) {
 
 SimdSet RequestedSimdSet(const char* value, SimdSet best) {
     if (value == nullptr) return best;
-    for (SimdSet set : {SimdSet::None, SimdSet::Sse2, SimdSet::Avx2}) {
+    for (SimdSet set : {SimdSet::None, SimdSet::Sse2, SimdSet::Avx2, SimdSet::Avx512}) {
         if (SimdSetName(set) == value) return set < best ? set : best;
     }
     return best;
@@ -47,7 +54,7 @@ SimdSet ActiveSimdSet() {
 
 std::vector<SimdSet> AvailableSimdSets() {
     std::vector<SimdSet> sets;
-    for (SimdSet set : {SimdSet::None, SimdSet::Sse2, SimdSet::Avx2}) {
+    for (SimdSet set : {SimdSet::None, SimdSet::Sse2, SimdSet::Avx2, SimdSet::Avx512}) {
         if (set <= BestSupportedSet()) sets.push_back(set);
     }
     return sets;

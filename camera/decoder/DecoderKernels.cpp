@@ -39,6 +39,7 @@ const DecoderKernels& KernelsFor(torv::SimdSet set) {
         case torv::SimdSet::Sse2:
             return sse2;
         case torv::SimdSet::Avx2:
+        case torv::SimdSet::Avx512:  // no decoder kernel needs more than AVX2
             return avx2;
         case torv::SimdSet::None:
             break;

@@ -9,6 +9,7 @@ namespace {
 
 struct Avx2 {
     using Vector = __m256i;
+    using Mask = __m256i;  // lanes with their top bit set
     static constexpr int Lanes = 8;
     static Vector Load(const void* at) {
         return _mm256_loadu_si256(static_cast<const Vector*>(at));
@@ -17,7 +18,6 @@ struct Avx2 {
     static void StoreQuads(Vector quads, uint8_t* bgr) { avx2::StoreQuads(quads, bgr); }
     static Vector Splat(int32_t value) { return _mm256_set1_epi32(value); }
     static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
-    static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
     template <int N>
     static Vector ShiftRight32(Vector v) {
         return _mm256_srli_epi32(v, N);
@@ -32,14 +32,18 @@ struct Avx2 {
     }
     static Vector Add16(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
     static Vector Subtract16(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
-    static Vector Add32(Vector a, Vector b) { return _mm256_add_epi32(a, b); }
     static Vector MultiplyLow16(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
     static Vector MultiplyAdd16(Vector a, Vector b) { return _mm256_madd_epi16(a, b); }
-    static Vector Greater32(Vector a, Vector b) { return _mm256_cmpgt_epi32(a, b); }
+    static Vector MultiplyAddTo16(Vector sum, Vector a, Vector b) {
+        return _mm256_add_epi32(sum, _mm256_madd_epi16(a, b));
+    }
+    static Mask Greater32(Vector a, Vector b) { return _mm256_cmpgt_epi32(a, b); }
+    static Mask Negative(Vector v) { return v; }
     static Vector Min32(Vector a, Vector b) { return _mm256_min_epi32(a, b); }
-    // ifSet where mask lanes are all ones, else ifClear.
-    static Vector Choose(Vector mask, Vector ifSet, Vector ifClear) {
-        return _mm256_blendv_epi8(ifClear, ifSet, mask);
+    // The blend by each lane's top bit spares the comparison for a sign.
+    static Vector Choose(Mask mask, Vector ifSet, Vector ifClear) {
+        return _mm256_castps_si256(_mm256_blendv_ps(
+            _mm256_castsi256_ps(ifClear), _mm256_castsi256_ps(ifSet), _mm256_castsi256_ps(mask)));
     }
 };
 

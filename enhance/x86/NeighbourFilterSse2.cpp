@@ -10,6 +10,7 @@ namespace {
 // SSE2 has neither a 32-bit minimum nor a blend: both are masks and logic here.
 struct Sse2 {
     using Vector = __m128i;
+    using Mask = __m128i;  // lanes of all ones or all zeros
     static constexpr int Lanes = 4;
     static Vector Load(const void* at) { return _mm_loadu_si128(static_cast<const Vector*>(at)); }
     static void Store(void* at, Vector v) { _mm_storeu_si128(static_cast<Vector*>(at), v); }
@@ -20,7 +21,6 @@ struct Sse2 {
     }
     static Vector Splat(int32_t value) { return _mm_set1_epi32(value); }
     static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
-    static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
     template <int N>
     static Vector ShiftRight32(Vector v) {
         return _mm_srli_epi32(v, N);
@@ -35,12 +35,14 @@ struct Sse2 {
     }
     static Vector Add16(Vector a, Vector b) { return _mm_add_epi16(a, b); }
     static Vector Subtract16(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
-    static Vector Add32(Vector a, Vector b) { return _mm_add_epi32(a, b); }
     static Vector MultiplyLow16(Vector a, Vector b) { return _mm_mullo_epi16(a, b); }
     static Vector MultiplyAdd16(Vector a, Vector b) { return _mm_madd_epi16(a, b); }
-    static Vector Greater32(Vector a, Vector b) { return _mm_cmpgt_epi32(a, b); }
-    // ifSet where mask lanes are all ones, else ifClear.
-    static Vector Choose(Vector mask, Vector ifSet, Vector ifClear) {
+    static Vector MultiplyAddTo16(Vector sum, Vector a, Vector b) {
+        return _mm_add_epi32(sum, _mm_madd_epi16(a, b));
+    }
+    static Mask Greater32(Vector a, Vector b) { return _mm_cmpgt_epi32(a, b); }
+    static Mask Negative(Vector v) { return _mm_srai_epi32(v, 31); }
+    static Vector Choose(Mask mask, Vector ifSet, Vector ifClear) {
         return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
     }
     static Vector Min32(Vector a, Vector b) { return Choose(Greater32(a, b), b, a); }

@@ -1,7 +1,8 @@
 // The neighbour filter's row kernel, written once for any vector width. V is one
-// instruction set's operations on a vector of V::Lanes quads; each x86 kernel source
-// instantiates it with its own, under its own compiler flags, so the instantiations live
-// in an unnamed namespace of that source.
+// instruction set's operations on a vector of V::Lanes quads, with V::Mask what its
+// comparisons give and its blends take; each x86 kernel source instantiates it with its
+// own, under its own compiler flags, so the instantiations live in an unnamed namespace
+// of that source.
 #pragma once
 
 #include <algorithm>
@@ -40,7 +41,7 @@ template <typename V>
 [[gnu::always_inline]] inline Vector<V> Distance(const Split<V>& a, const Split<V>& b) {
     const Vector<V> blueRed = V::Subtract16(a.blueRed, b.blueRed);
     const Vector<V> green = V::Subtract16(a.green, b.green);
-    return V::Add32(V::MultiplyAdd16(blueRed, blueRed), V::MultiplyAdd16(green, green));
+    return V::MultiplyAddTo16(V::MultiplyAdd16(blueRed, blueRed), green, green);
 }
 
 // The nearer of two neighbours in each lane, the earlier one on equal distances.
@@ -53,7 +54,7 @@ struct Nearest {
 template <typename V>
 [[gnu::always_inline]] inline Nearest<V> Earlier(const Nearest<V>& earlier,
                                                  const Nearest<V>& later) {
-    const Vector<V> laterNearer = V::Greater32(earlier.distance, later.distance);
+    const auto laterNearer = V::Greater32(earlier.distance, later.distance);
     return {V::Min32(earlier.distance, later.distance),
             V::Choose(laterNearer, later.pixel, earlier.pixel)};
 }
@@ -69,14 +70,19 @@ template <typename V>
 // columns rounded up to whole vectors; and the row below split, for the next row.
 template <typename V>
 void SumColumns(const FilterRowInput& input, int first, int count, Quad* blueRed, Quad* green) {
+    // Local copies, as in VectorFilterRow.
+    const SplitRow splitUp = input.splitUp;
+    const SplitRow splitRow = input.splitRow;
+    const SplitRow splitDown = input.splitDown;
+    const Quad* const downRow = input.down;
     for (int i = 0; i < count; i += V::Lanes) {
         const int c = first + i;
-        const Split<V> up = LoadSplit<V>(input.splitUp, c);
-        const Split<V> row = LoadSplit<V>(input.splitRow, c);
-        const Vector<V> downQuads = V::Load(input.down + c);
+        const Split<V> up = LoadSplit<V>(splitUp, c);
+        const Split<V> row = LoadSplit<V>(splitRow, c);
+        const Vector<V> downQuads = V::Load(downRow + c);
         const Split<V> down = {BlueRed<V>(downQuads), GreenTop<V>(downQuads)};
-        V::Store(input.splitDown.blueRed + c, down.blueRed);
-        V::Store(input.splitDown.green + c, down.green);
+        V::Store(splitDown.blueRed + c, down.blueRed);
+        V::Store(splitDown.green + c, down.green);
         V::Store(blueRed + i, V::template ShiftLeft16<1>(
                                   V::Add16(V::Add16(up.blueRed, row.blueRed), down.blueRed)));
         V::Store(green + i,
@@ -84,17 +90,15 @@ void SumColumns(const FilterRowInput& input, int first, int count, Quad* blueRed
     }
 }
 
-// (X - C)·(9(X + C) - 2W) for one pair of 16-bit halves of the candidate X and the centre
-// C, with 2W the window's doubled sum (three doubled column sums from `sums`).
+// 9(X + C) - 2W for one pair of 16-bit halves of the candidate X and the centre C, with
+// 2W the window's doubled sum (three doubled column sums from `sums`).
 template <typename V>
-[[gnu::always_inline]] inline Vector<V> ChangeTerm(Vector<V> candidate, Vector<V> centre,
-                                                   const Quad* sums) {
+[[gnu::always_inline]] inline Vector<V> ChangeWeight(Vector<V> candidate, Vector<V> centre,
+                                                     const Quad* sums) {
     const Vector<V> twiceWindow =
         V::Add16(V::Add16(V::Load(sums), V::Load(sums + 1)), V::Load(sums + 2));
     const Vector<V> nineTimes = V::Splat(9 | 9 << 16);
-    const Vector<V> weight =
-        V::Subtract16(V::MultiplyLow16(V::Add16(candidate, centre), nineTimes), twiceWindow);
-    return V::MultiplyAdd16(V::Subtract16(candidate, centre), weight);
+    return V::Subtract16(V::MultiplyLow16(V::Add16(candidate, centre), nineTimes), twiceWindow);
 }
 
 // The plain kernel's rule, V::Lanes pixels at a time, over stretches of the row whose
@@ -153,12 +157,17 @@ void VectorFilterRow(const FilterRowInput& input, uint8_t* target) {
                                            Earlier<V>(neighbours[2], neighbours[3])),
                                 Earlier<V>(Earlier<V>(neighbours[4], neighbours[5]),
                                            Earlier<V>(neighbours[6], neighbours[7])));
+            // (X - C)·(9(X + C) - 2W), by pairs of 16-bit halves.
             const int i = x - start;
-            const Vector<V> change =
-                V::Add32(ChangeTerm<V>(BlueRed<V>(nearest), centre.blueRed, blueRedSums + i),
-                         ChangeTerm<V>(GreenTop<V>(nearest), centre.green, greenSums + i));
-            const Vector<V> better = V::Greater32(V::Splat(0), change);
-            V::StoreQuads(V::Choose(better, nearest, V::Load(row + c)), target + 3 * x);
+            const Vector<V> blueRed = BlueRed<V>(nearest);
+            const Vector<V> green = GreenTop<V>(nearest);
+            const Vector<V> change = V::MultiplyAddTo16(
+                V::MultiplyAdd16(V::Subtract16(blueRed, centre.blueRed),
+                                 ChangeWeight<V>(blueRed, centre.blueRed, blueRedSums + i)),
+                V::Subtract16(green, centre.green),
+                ChangeWeight<V>(green, centre.green, greenSums + i));
+            V::StoreQuads(V::Choose(V::Negative(change), nearest, V::Load(row + c)),
+                          target + 3 * x);
         }
     }
     plain::FilterPixels(input, vectorWidth, input.width, target);

@@ -22,4 +22,9 @@ void AverageOf8(const uint8_t* const* rows, int count, uint8_t* out);
 void Interleave(const Quad* even, const Quad* odd, int count, Quad* target);
 }  // namespace avx2
 
+namespace avx512 {
+void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map);
+void FilterRow(const FilterRowInput& input, uint8_t* target);
+}  // namespace avx512
+
 }  // namespace torv

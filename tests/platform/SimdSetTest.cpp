@@ -12,10 +12,11 @@ TEST(SimdSetTest, RequestLowersTheBestSetButNeverRaisesIt) {
         SimdSet expected;
     };
     const Case cases[] = {
-        {nullptr, SimdSet::Avx2, SimdSet::Avx2}, {"none", SimdSet::Avx2, SimdSet::None},
-        {"sse2", SimdSet::Avx2, SimdSet::Sse2},  {"avx2", SimdSet::Sse2, SimdSet::Sse2},
-        {"avx2", SimdSet::None, SimdSet::None},  {"AVX2", SimdSet::Avx2, SimdSet::Avx2},
-        {"", SimdSet::Sse2, SimdSet::Sse2},      {"avx512", SimdSet::Sse2, SimdSet::Sse2},
+        {nullptr, SimdSet::Avx2, SimdSet::Avx2},      {"none", SimdSet::Avx2, SimdSet::None},
+        {"sse2", SimdSet::Avx2, SimdSet::Sse2},       {"avx2", SimdSet::Sse2, SimdSet::Sse2},
+        {"avx2", SimdSet::None, SimdSet::None},       {"AVX2", SimdSet::Avx2, SimdSet::Avx2},
+        {"", SimdSet::Sse2, SimdSet::Sse2},           {"avx512", SimdSet::Sse2, SimdSet::Sse2},
+        {"avx512", SimdSet::Avx512, SimdSet::Avx512}, {"avx2", SimdSet::Avx512, SimdSet::Avx2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RequestedSimdSet(c.value, c.best), c.expected)
