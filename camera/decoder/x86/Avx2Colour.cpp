@@ -2,7 +2,7 @@
 // terms computed once, the blue, green, red interleave by byte shuffles. Luma is split
 // into even and odd pixels rather than widened by unpacks: both halves then take the
 // chroma terms as they come, one per pair of pixels, and the interleave's shuffles put
-// the pixels back in order. The shuffle port is what limits this kernel.
+// the pixels back in order.
 #include <immintrin.h>
 
 #include "ColourFactors.h"
