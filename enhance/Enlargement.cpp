@@ -165,7 +165,8 @@ void EnlargePseudoSxga(Picture& picture, const EnhanceKernels& kernels) {
     if (picture.bytes.empty()) {
         enlarged.bytes.resize(size);
     } else {
-        // The filter appends the rows as it completes them, so no byte is written twice.
+        // The filter band extends the bytes a row at a time, so each row's zeros are still
+        // in cache when the filtered row overwrites them.
         enlarged.bytes.reserve(size);
         EnlargedRows rows(picture, kernels);
         FilterBand band(enlarged, kernels);

@@ -14,9 +14,10 @@ void FromQuads(const Quad* quads, int count, uint8_t* bgr);
 
 class FilterBand {
   public:
-    // Filters into target, which has the size of the picture that will arrive. When its
-    // bytes end where the row being completed starts, the band appends the row instead,
-    // so that a new picture need not be filled with zeros only to be overwritten.
+    // Filters into target, which has the size of the picture that will arrive. Its bytes
+    // may end short of a row the band completes: the band then extends them a row at a
+    // time, so that a new picture need not be filled with zeros long before it is
+    // overwritten.
     FilterBand(Picture& target, const EnhanceKernels& kernels);
     FilterBand(const FilterBand&) = delete;  // it points into its own storage
     FilterBand& operator=(const FilterBand&) = delete;
@@ -39,7 +40,6 @@ class FilterBand {
     size_t stride_;  // ring row and distance array length, with room for whole vectors
     std::vector<Quad> rowStorage_, blueRedStorage_, greenStorage_;
     std::vector<int32_t> distanceStorage_;
-    std::vector<uint8_t> appended_;   // a row on its way to the end of the target's bytes
     Quad *rows_, *blueRed_, *green_;  // the ring rows, whole and split, in the storage
     DownDistances above_, below_;     // to the row being filtered, and from it
     int pushed_ = 0;

@@ -131,14 +131,10 @@ void FilterBand::Filter(int y) {
     const Quad* downRow = Row(down);
     const FilterRowInput input = {Row(up),     row,     downRow, Split(up),    Split(y),
                                   Split(down), &above_, &below_, target_.width};
-    const size_t rowStart = target_.stride() * y;
-    if (target_.bytes.size() == rowStart) {
-        appended_.resize(target_.stride());
-        kernels_.filterRow(input, appended_.data());
-        target_.bytes.insert(target_.bytes.end(), appended_.begin(), appended_.end());
-    } else {
-        kernels_.filterRow(input, target_.row(y));
-    }
+    // Zeros for one row, overwritten while still in cache.
+    const size_t rowEnd = target_.stride() * (y + 1);
+    if (target_.bytes.size() < rowEnd) target_.bytes.resize(rowEnd);
+    kernels_.filterRow(input, target_.row(y));
     // The ring pixels' distances, which the row below reads too.
     const int last = ringWidth_ - 1;
     below_.downRight[0] = plain::Distance(row[0], downRow[1]);
