@@ -86,6 +86,20 @@ Row StoredRows(Row upper, Row lower) {
                         _mm_set1_epi8(static_cast<int8_t>(StoredMaximum)));
 }
 
+// Stores eight rows of transform results, each row's lanes in sample order (mirrored),
+// as a block's samples.
+void StoreRowsSse2(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumber,
+                   std::span<const int32_t> blockPositions) {
+    uint8_t* corner = plane.pixels.data() + blockPositions[blockNumber];
+    // Entry 8y + 7 of the offsets is the leftmost sample of row y.
+    for (int y = 0; y < 8; y += 2) {
+        const Row samples = StoredRows(rows[y], rows[y + 1]);
+        _mm_storel_epi64(reinterpret_cast<Row*>(corner + plane.blockOffsets[8 * y + 7]), samples);
+        _mm_storel_epi64(reinterpret_cast<Row*>(corner + plane.blockOffsets[8 * y + 15]),
+                         _mm_unpackhi_epi64(samples, samples));
+    }
+}
+
 void StoreBlockSse2(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,
                     std::span<const int32_t> blockPositions) {
     Row rows[8];
@@ -99,18 +113,6 @@ void StoreBlockSse2(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16
 }
 
 }  // namespace
-
-void StoreRowsSse2(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumber,
-                   std::span<const int32_t> blockPositions) {
-    uint8_t* corner = plane.pixels.data() + blockPositions[blockNumber];
-    // Entry 8y + 7 of the offsets is the leftmost sample of row y.
-    for (int y = 0; y < 8; y += 2) {
-        const Row samples = StoredRows(rows[y], rows[y + 1]);
-        _mm_storel_epi64(reinterpret_cast<Row*>(corner + plane.blockOffsets[8 * y + 7]), samples);
-        _mm_storel_epi64(reinterpret_cast<Row*>(corner + plane.blockOffsets[8 * y + 15]),
-                         _mm_unpackhi_epi64(samples, samples));
-    }
-}
 
 void ReconstructBlocksSse2(std::span<PendingBlock> blocks,
                            std::span<const int32_t> blockPositions) {

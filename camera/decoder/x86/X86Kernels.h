@@ -2,8 +2,6 @@
 // table that its instruction set does better, leaving the others as they are.
 #pragma once
 
-#include <emmintrin.h>
-
 #include "DecoderKernels.h"
 
 namespace vindel {
@@ -17,9 +15,5 @@ int32_t DecodeBlockCodeWindowed(CodeArea& area, const uint8_t* code, const Decod
 void ConvertColourSse2(DecoderContext& context);
 void ConvertColourAvx2(DecoderContext& context);
 void ReconstructBlocksSse2(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions);
-// Stores eight rows of transform results, each row's lanes in sample order (mirrored),
-// as a block's samples.
-void StoreRowsSse2(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumber,
-                   std::span<const int32_t> blockPositions);
 
 }  // namespace vindel
