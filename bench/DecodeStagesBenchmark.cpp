@@ -21,11 +21,6 @@ namespace {
 
 // What the walk through one picture hands to the reconstruction kernels.
 struct RecordedWalk {
-    struct Repeated {
-        PlaneBuffer* plane;
-        const PlaneBuffer* previousPlane;
-        int16_t blockNumber;
-    };
     // A coded block as reconstruction reads it: its coefficients without the rest of its
     // code area, which would make the record four times the size.
     struct Coded {
@@ -35,7 +30,7 @@ struct RecordedWalk {
         int16_t blockNumber;
     };
     std::vector<Coded> coded;
-    std::vector<Repeated> repeated;
+    std::vector<PendingRepeat> repeated;
 };
 
 RecordedWalk* recording = nullptr;  // the kernel table below has no other way in
@@ -141,7 +136,7 @@ void Reconstruction(benchmark::State& state, const std::string& file) {
             }
             kernels.reconstructBlocks(std::span(batch).first(count), positions);
         }
-        for (const RecordedWalk::Repeated& block : stages->walk.repeated)
+        for (const PendingRepeat& block : stages->walk.repeated)
             kernels.repeatBlock(*block.plane, *block.previousPlane, block.blockNumber, positions);
         benchmark::ClobberMemory();
     }
@@ -172,7 +167,7 @@ void Store(benchmark::State& state, const std::string& file) {
     for (auto _ : state) {
         for (const RecordedWalk::Coded& block : stages->walk.coded)
             kernels.storeBlock(*block.plane, *block.multipliers, block.blockNumber, positions);
-        for (const RecordedWalk::Repeated& block : stages->walk.repeated)
+        for (const PendingRepeat& block : stages->walk.repeated)
             kernels.repeatBlock(*block.plane, *block.previousPlane, block.blockNumber, positions);
         benchmark::ClobberMemory();
     }

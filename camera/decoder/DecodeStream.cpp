@@ -51,11 +51,6 @@ void DecodeMacroblocks(DecoderContext& context) {
     // are reconstructed, and then follow in order: the batch need not be cut short.
     std::array<PendingBlock, 8> pending{};
     size_t pendingCount = 0;
-    struct PendingRepeat {
-        PlaneBuffer* plane;
-        const PlaneBuffer* previousPlane;
-        int16_t blockNumber;
-    };
     std::array<PendingRepeat, 8> repeats{};
     size_t repeatCount = 0;
     const auto reconstructPending = [&] {

@@ -135,6 +135,13 @@ struct PendingBlock {
     PlaneBuffer* plane;
     int16_t blockNumber;
 };
+// A repeated block: a copy of the block before it, which may come from the other plane.
+struct PendingRepeat {
+    PlaneBuffer* plane;
+    const PlaneBuffer* previousPlane;
+    int16_t blockNumber;
+};
+
 // Dequantises, transforms and stores each block, in order, and clears its coefficients
 // for the codes of a later block.
 void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions);

@@ -1,45 +1,25 @@
 #include <immintrin.h>
 
 #include "Avx2Quads.h"
+#include "FilterOps256.h"
 #include "VectorFilterRow.h"
 #include "X86Kernels.h"
 
 namespace torv::avx2 {
 namespace {
 
-struct Avx2 {
-    using Vector = __m256i;
+struct Avx2 : FilterOps256 {
     using Mask = __m256i;  // lanes with their top bit set
-    static constexpr int Lanes = 8;
-    static Vector Load(const void* at) {
-        return _mm256_loadu_si256(static_cast<const Vector*>(at));
-    }
-    static void Store(void* at, Vector v) { _mm256_storeu_si256(static_cast<Vector*>(at), v); }
     static void StoreQuads(Vector quads, uint8_t* bgr) { avx2::StoreQuads(quads, bgr); }
-    static Vector Splat(int32_t value) { return _mm256_set1_epi32(value); }
-    static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
-    template <int N>
-    static Vector ShiftRight32(Vector v) {
-        return _mm256_srli_epi32(v, N);
-    }
-    template <int N>
-    static Vector ShiftLeft16(Vector v) {
-        return _mm256_slli_epi16(v, N);
-    }
     // The last lane of earlier, then every lane of later but its last.
     static Vector FollowOn(Vector earlier, Vector later) {
         return _mm256_alignr_epi8(later, _mm256_permute2x128_si256(earlier, later, 0x21), 12);
     }
-    static Vector Add16(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
-    static Vector Subtract16(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
-    static Vector MultiplyLow16(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
-    static Vector MultiplyAdd16(Vector a, Vector b) { return _mm256_madd_epi16(a, b); }
     static Vector MultiplyAddTo16(Vector sum, Vector a, Vector b) {
         return _mm256_add_epi32(sum, _mm256_madd_epi16(a, b));
     }
     static Mask Greater32(Vector a, Vector b) { return _mm256_cmpgt_epi32(a, b); }
     static Mask Negative(Vector v) { return v; }
-    static Vector Min32(Vector a, Vector b) { return _mm256_min_epi32(a, b); }
     // The blend by each lane's top bit spares the comparison for a sign.
     static Vector Choose(Mask mask, Vector ifSet, Vector ifClear) {
         return _mm256_castps_si256(_mm256_blendv_ps(

@@ -1,5 +1,6 @@
 #include <immintrin.h>
 
+#include "FilterOps256.h"
 #include "VectorFilterRow.h"
 #include "X86Kernels.h"
 
@@ -9,14 +10,8 @@ namespace {
 // AVX-512 on 256-bit registers, which keep the clock where 512-bit ones would lower it:
 // comparisons into mask registers make a blend one instruction, and two-source permutes
 // and the dot-product accumulation each take one where AVX2 takes two.
-struct Avx512 {
-    using Vector = __m256i;
+struct Avx512 : FilterOps256 {
     using Mask = __mmask8;
-    static constexpr int Lanes = 8;
-    static Vector Load(const void* at) {
-        return _mm256_loadu_si256(static_cast<const Vector*>(at));
-    }
-    static void Store(void* at, Vector v) { _mm256_storeu_si256(static_cast<Vector*>(at), v); }
     static void StoreQuads(Vector quads, uint8_t* bgr) {
         const Vector pack =
             _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25,
@@ -24,31 +19,16 @@ struct Avx512 {
         const __mmask32 packed = 0x00FFFFFF;  // 8 pixels of 3 bytes
         _mm256_mask_storeu_epi8(bgr, packed, _mm256_maskz_permutexvar_epi8(packed, pack, quads));
     }
-    static Vector Splat(int32_t value) { return _mm256_set1_epi32(value); }
-    static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
-    template <int N>
-    static Vector ShiftRight32(Vector v) {
-        return _mm256_srli_epi32(v, N);
-    }
-    template <int N>
-    static Vector ShiftLeft16(Vector v) {
-        return _mm256_slli_epi16(v, N);
-    }
     // The last lane of earlier, then every lane of later but its last.
     static Vector FollowOn(Vector earlier, Vector later) {
         return _mm256_permutex2var_epi32(earlier, _mm256_setr_epi32(7, 8, 9, 10, 11, 12, 13, 14),
                                          later);
     }
-    static Vector Add16(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
-    static Vector Subtract16(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
-    static Vector MultiplyLow16(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
-    static Vector MultiplyAdd16(Vector a, Vector b) { return _mm256_madd_epi16(a, b); }
     static Vector MultiplyAddTo16(Vector sum, Vector a, Vector b) {
         return _mm256_dpwssd_epi32(sum, a, b);
     }
     static Mask Greater32(Vector a, Vector b) { return _mm256_cmpgt_epi32_mask(a, b); }
     static Mask Negative(Vector v) { return _mm256_movepi32_mask(v); }
-    static Vector Min32(Vector a, Vector b) { return _mm256_min_epi32(a, b); }
     static Vector Choose(Mask mask, Vector ifSet, Vector ifClear) {
         return _mm256_mask_blend_epi32(mask, ifClear, ifSet);
     }
