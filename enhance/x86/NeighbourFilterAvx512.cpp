@@ -1,36 +1,58 @@
 #include <immintrin.h>
 
-#include "FilterOps256.h"
 #include "VectorFilterRow.h"
 #include "X86Kernels.h"
 
 namespace torv::avx512 {
 namespace {
 
-// AVX-512 on 256-bit registers, which keep the clock where 512-bit ones would lower it:
-// comparisons into mask registers make a blend one instruction, and two-source permutes
-// and the dot-product accumulation each take one where AVX2 takes two.
-struct Avx512 : FilterOps256 {
-    using Mask = __mmask8;
+// Sixteen pixels a vector. The filter is mostly adds, compares and blends, which keep
+// the clock on 512-bit registers; comparisons into mask registers make a blend one
+// instruction, and the two-source permute, the dot-product accumulation and the masked
+// byte store each take one where AVX2 takes two.
+struct Avx512 {
+    using Vector = __m512i;
+    using Mask = __mmask16;
+    static constexpr int Lanes = 16;
+    static Vector Load(const void* at) { return _mm512_loadu_si512(at); }
+    static void Store(void* at, Vector v) { _mm512_storeu_si512(at, v); }
+    static Vector Splat(int32_t value) { return _mm512_set1_epi32(value); }
+    static Vector And(Vector a, Vector b) { return _mm512_and_si512(a, b); }
+    template <int N>
+    static Vector ShiftRight32(Vector v) {
+        return _mm512_srli_epi32(v, N);
+    }
+    template <int N>
+    static Vector ShiftLeft16(Vector v) {
+        return _mm512_slli_epi16(v, N);
+    }
+    static Vector Add16(Vector a, Vector b) { return _mm512_add_epi16(a, b); }
+    static Vector Subtract16(Vector a, Vector b) { return _mm512_sub_epi16(a, b); }
+    static Vector MultiplyLow16(Vector a, Vector b) { return _mm512_mullo_epi16(a, b); }
+    static Vector MultiplyAdd16(Vector a, Vector b) { return _mm512_madd_epi16(a, b); }
+    static Vector Min32(Vector a, Vector b) { return _mm512_min_epi32(a, b); }
     static void StoreQuads(Vector quads, uint8_t* bgr) {
-        const Vector pack =
-            _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25,
-                             26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0);
-        const __mmask32 packed = 0x00FFFFFF;  // 8 pixels of 3 bytes
-        _mm256_mask_storeu_epi8(bgr, packed, _mm256_maskz_permutexvar_epi8(packed, pack, quads));
+        const Vector pack = _mm512_set_epi8(
+            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 62, 61, 60, 58, 57, 56, 54, 53, 52, 50,
+            49, 48, 46, 45, 44, 42, 41, 40, 38, 37, 36, 34, 33, 32, 30, 29, 28, 26, 25, 24, 22, 21,
+            20, 18, 17, 16, 14, 13, 12, 10, 9, 8, 6, 5, 4, 2, 1, 0);
+        const __mmask64 packed = 0x0000FFFFFFFFFFFFull;  // 16 pixels of 3 bytes
+        _mm512_mask_storeu_epi8(bgr, packed, _mm512_maskz_permutexvar_epi8(packed, pack, quads));
     }
     // The last lane of earlier, then every lane of later but its last.
     static Vector FollowOn(Vector earlier, Vector later) {
-        return _mm256_permutex2var_epi32(earlier, _mm256_setr_epi32(7, 8, 9, 10, 11, 12, 13, 14),
-                                         later);
+        return _mm512_permutex2var_epi32(
+            earlier,
+            _mm512_setr_epi32(15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30),
+            later);
     }
     static Vector MultiplyAddTo16(Vector sum, Vector a, Vector b) {
-        return _mm256_dpwssd_epi32(sum, a, b);
+        return _mm512_dpwssd_epi32(sum, a, b);
     }
-    static Mask Greater32(Vector a, Vector b) { return _mm256_cmpgt_epi32_mask(a, b); }
-    static Mask Negative(Vector v) { return _mm256_movepi32_mask(v); }
+    static Mask Greater32(Vector a, Vector b) { return _mm512_cmpgt_epi32_mask(a, b); }
+    static Mask Negative(Vector v) { return _mm512_movepi32_mask(v); }
     static Vector Choose(Mask mask, Vector ifSet, Vector ifClear) {
-        return _mm256_mask_blend_epi32(mask, ifClear, ifSet);
+        return _mm512_mask_blend_epi32(mask, ifClear, ifSet);
     }
 };
 

@@ -110,8 +110,8 @@ template <typename V>
 void VectorFilterRow(const FilterRowInput& input, uint8_t* target) {
     constexpr int Lanes = V::Lanes;
     constexpr int Stretch = 256;
-    alignas(32) Quad blueRedSums[Stretch + Lanes];
-    alignas(32) Quad greenSums[Stretch + Lanes];
+    alignas(64) Quad blueRedSums[Stretch + Lanes];
+    alignas(64) Quad greenSums[Stretch + Lanes];
     // Local copies: for all the compiler knows, the byte stores to target could change
     // the input, and it would load its pointers again for every vector.
     const Quad* const up = input.up;
