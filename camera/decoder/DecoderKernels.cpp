@@ -24,6 +24,7 @@ DecoderKernels Fill(torv::SimdSet set) {
 #if defined(__x86_64__)
     if (set >= torv::SimdSet::Sse2) AddSse2Kernels(kernels);
     if (set >= torv::SimdSet::Avx2) AddAvx2Kernels(kernels);
+    if (set >= torv::SimdSet::Avx512) AddAvx512Kernels(kernels);
 #endif
     return kernels;
 }
@@ -34,13 +35,15 @@ const DecoderKernels& KernelsFor(torv::SimdSet set) {
     static const DecoderKernels plain = Fill(torv::SimdSet::None);
     static const DecoderKernels sse2 = Fill(torv::SimdSet::Sse2);
     static const DecoderKernels avx2 = Fill(torv::SimdSet::Avx2);
+    static const DecoderKernels avx512 = Fill(torv::SimdSet::Avx512);
     const torv::SimdSet available = torv::AvailableSimdSets().back();
     switch (set < available ? set : available) {
         case torv::SimdSet::Sse2:
             return sse2;
         case torv::SimdSet::Avx2:
-        case torv::SimdSet::Avx512:  // no decoder kernel needs more than AVX2
             return avx2;
+        case torv::SimdSet::Avx512:
+            return avx512;
         case torv::SimdSet::None:
             break;
     }

@@ -1,4 +1,4 @@
-// The functions defined from here to Avx2End.h are built for AVX2, and POPCNT, which
+// The functions defined from here to TargetRegionEnd.h are built for AVX2, and POPCNT, which
 // every AVX2 processor has; the rest of the file keeps the build's baseline, so nothing
 // that runs before the kernel set is chosen uses them. Standard headers go above it:
 // clang refuses them inside the region. No include guard: a file may open a region once.

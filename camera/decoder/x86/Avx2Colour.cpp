@@ -158,4 +158,4 @@ void ConvertColourAvx2(DecoderContext& context) {
 
 }  // namespace vindel
 
-#include "Avx2End.h"
+#include "TargetRegionEnd.h"

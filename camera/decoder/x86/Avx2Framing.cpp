@@ -133,4 +133,4 @@ MarkerCounts FrameStreamAvx2(const uint8_t* compressed, int32_t length, DecoderC
 
 }  // namespace vindel
 
-#include "Avx2End.h"
+#include "TargetRegionEnd.h"

@@ -146,7 +146,7 @@ void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
 }  // namespace
 }  // namespace vindel
 
-#include "Avx2End.h"
+#include "TargetRegionEnd.h"
 
 namespace vindel {
 

@@ -8,12 +8,14 @@ namespace vindel {
 
 void AddSse2Kernels(DecoderKernels& kernels);
 void AddAvx2Kernels(DecoderKernels& kernels);
+void AddAvx512Kernels(DecoderKernels& kernels);
 
 MarkerCounts FrameStreamSse2(const uint8_t* compressed, int32_t length, DecoderContext& context);
 MarkerCounts FrameStreamAvx2(const uint8_t* compressed, int32_t length, DecoderContext& context);
 int32_t DecodeBlockCodeWindowed(CodeArea& area, const uint8_t* code, const DecoderContext& context);
 void ConvertColourSse2(DecoderContext& context);
 void ConvertColourAvx2(DecoderContext& context);
+void ConvertColourAvx512(DecoderContext& context);
 void ReconstructBlocksSse2(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions);
 
 }  // namespace vindel

@@ -1,4 +1,4 @@
-// Ends the region Avx2Begin.h opened.
+// Ends the region that Avx2Begin.h or Avx512Begin.h opened.
 #if defined(__clang__)
 #pragma clang attribute pop
 #else
