@@ -2,7 +2,7 @@
 // (AVX2 with AVX-512 F, VL, BW, DQ, VBMI); the rest of the file keeps the build's
 // baseline, as with Avx2Begin.h. No include guard: a file may open a region once.
 #if defined(__clang__)
-#pragma clang attribute push(                                                              \
+#pragma clang attribute push(                                                             \
     __attribute__((target("avx2,popcnt,avx512f,avx512vl,avx512bw,avx512dq,avx512vbmi"))), \
     apply_to = function)
 #else

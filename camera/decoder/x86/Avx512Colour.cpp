@@ -116,8 +116,9 @@ void ConvertSixtyFour(Lanes bytes, const ChromaTerms& chroma, uint8_t* out) {
     for (int part = 0; part < 3; ++part) {
         const PartPermute& permute = PartPermutes[part];
         const Lanes blueGreen = _mm512_permutex2var_epi8(b, Load(permute.blueGreen), g);
-        _mm512_storeu_si512(out + 64 * part, _mm512_mask_permutexvar_epi8(
-                                                 blueGreen, permute.redBytes, Load(permute.red), r));
+        _mm512_storeu_si512(
+            out + 64 * part,
+            _mm512_mask_permutexvar_epi8(blueGreen, permute.redBytes, Load(permute.red), r));
     }
 }
 

@@ -33,16 +33,20 @@ struct CodeReader {
     [[gnu::always_inline]] void Step() {
         const size_t c = Byte();
         const CodeRule& rule = rules[tag | c];
-        const bool isLong = tag == 256 * LongCode;
-        const auto secondByte = static_cast<uint32_t>(window >> 8) & (isLong ? 0x7F : 0);
-        area[p + rule.firstOffset] = static_cast<int16_t>(rule.first + secondByte);
-        area[p + rule.secondIndex] = rule.second;
-        p = (p & rule.keep) + rule.advance;
+        auto first = static_cast<int16_t>(rule.first);
         // The next code's place follows from the tag alone, which is known one code
         // ahead, so that the next load need not wait for this code's rule.
-        const size_t length = isLong ? 2 : 1;
-        i += length;
-        window >>= 8 * length;
+        if (tag == 256 * LongCode) {
+            first = static_cast<int16_t>(first + ((window >> 8) & 0x7F));
+            i += 2;
+            window >>= 16;
+        } else {
+            i += 1;
+            window >>= 8;
+        }
+        area[p + rule.firstOffset] = first;
+        area[p + rule.secondIndex] = rule.second;
+        p = (p & rule.keep) + rule.advance;
         tag = (c >> 6) << 8;
     }
 };
