@@ -25,18 +25,18 @@ struct CodeReader {
     uint64_t window;  // the bytes from the current code's first byte on
     size_t i;         // the index of that byte
     size_t p;
-    size_t tag;  // the current code's tag, times 256
+    size_t tag;  // the current code's tag, times 64: the top bits of the code before
 
     void Load(const uint8_t* code) { std::memcpy(&window, code + i, sizeof window); }
-    uint32_t Byte() const { return window & 0xFF; }
+    size_t Byte() const { return window & 0xFF; }
 
     [[gnu::always_inline]] void Step() {
         const size_t c = Byte();
-        const CodeRule& rule = rules[tag | c];
+        const CodeRule& rule = rules[4 * tag + c];
         auto first = static_cast<int16_t>(rule.first);
         // The next code's place follows from the tag alone, which is known one code
         // ahead, so that the next load need not wait for this code's rule.
-        if (tag == 256 * LongCode) {
+        if (tag == 64 * LongCode) {
             first = static_cast<int16_t>(first + ((window >> 8) & 0x7F));
             i += 2;
             window >>= 16;
@@ -47,7 +47,7 @@ struct CodeReader {
         area[p + rule.firstOffset] = first;
         area[p + rule.secondIndex] = rule.second;
         p = (p & rule.keep) + rule.advance;
-        tag = (c >> 6) << 8;
+        tag = c & 0xC0;
     }
 };
 
@@ -55,8 +55,7 @@ struct CodeReader {
 
 int32_t DecodeBlockCodeWindowed(CodeArea& area, const uint8_t* code,
                                 const DecoderContext& context) {
-    CodeReader reader = {context.codeRules.data(),  area.data(), 0, 1, 0,
-                         ((code[0] >> 4) & 3u) << 8};
+    CodeReader reader = {context.codeRules.data(), area.data(), 0, 1, 0, (code[0] & 0x30u) << 2};
     CodeReader groupStart = reader;
     for (;;) {
         reader.Load(code);
