@@ -106,7 +106,8 @@ Lanes StoredRows(Lanes upper, Lanes lower) {
 
 // Row r of two blocks in each of rows[r], dequantised and prescaled; their coefficients
 // are cleared.
-void PrescaledRows(PendingBlock& first, PendingBlock& second, Lanes rows[8]) {
+[[gnu::always_inline]] inline void PrescaledRows(PendingBlock& first, PendingBlock& second,
+                                                 Lanes rows[8]) {
     for (int r = 0; r < 8; ++r) {
         const Lanes dequantised =
             _mm256_mullo_epi16(TwoRows(first.coefficients.data(), second.coefficients.data(), r),
