@@ -15,7 +15,8 @@ SimdSet BestSupportedSet() {
         return SimdSet::Sse2;  // part of every x86-64 processor
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni"))
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+        __builtin_cpu_supports("avx512vnni"))
         return SimdSet::Avx512;
     return SimdSet::Avx2;
 #else

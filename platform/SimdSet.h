@@ -7,7 +7,7 @@ namespace torv {
 
 // The vector instruction sets the hot kernels come in. Each set is a superset of the one
 // before, so "at most this set" is a plain comparison. Avx512 is AVX2 with AVX-512 F, VL,
-// BW, DQ, VBMI and VNNI, which its kernels use on 256-bit registers only.
+// BW, DQ, VBMI, VBMI2 and VNNI.
 enum class SimdSet { None, Sse2, Avx2, Avx512 };
 
 // The set kernel tables are filled from: the best one this build and processor run,

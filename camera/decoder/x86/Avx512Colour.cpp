@@ -155,9 +155,3 @@ void ConvertColourAvx512(DecoderContext& context) {
 }  // namespace vindel
 
 #include "TargetRegionEnd.h"
-
-namespace vindel {
-
-void AddAvx512Kernels(DecoderKernels& kernels) { kernels.convertColour = ConvertColourAvx512; }
-
-}  // namespace vindel

@@ -12,6 +12,7 @@ void AddAvx512Kernels(DecoderKernels& kernels);
 
 MarkerCounts FrameStreamSse2(const uint8_t* compressed, int32_t length, DecoderContext& context);
 MarkerCounts FrameStreamAvx2(const uint8_t* compressed, int32_t length, DecoderContext& context);
+MarkerCounts FrameStreamAvx512(const uint8_t* compressed, int32_t length, DecoderContext& context);
 int32_t DecodeBlockCodeWindowed(CodeArea& area, const uint8_t* code, const DecoderContext& context);
 void ConvertColourSse2(DecoderContext& context);
 void ConvertColourAvx2(DecoderContext& context);

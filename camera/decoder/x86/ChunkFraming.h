@@ -1,0 +1,71 @@
+// The framing loop of the vector sets, over chunks of sixty-four received bytes: Ops
+// gives a chunk's bit masks (zero bytes, markers and their kinds) and packs the bytes
+// that the framed stream keeps. The framed stream keeps the last zero of a run as the 0
+// before a marker, so every kept byte is a received one. Whatever the masks do not
+// settle (the start and end markers, long zero runs, the last bytes) goes through the
+// plain loop. Included inside a source's target region, after Framing.h, so that each
+// set's loop is built for it.
+#pragma once
+
+#include "Framing.h"
+
+namespace vindel {
+namespace {
+
+constexpr int32_t Chunk = 64;
+
+struct ChunkMasks {
+    uint64_t zero, atLeast64, atLeast128, escape;
+};
+
+// The plain loop from k on, where the byte before k is not 0.
+MarkerCounts FinishPlainly(const uint8_t* compressed, int32_t k, int32_t length, Framer& framer) {
+    for (; k < length; ++k) {
+        for (; k < length && compressed[k] != 0; ++k) framer.Append(compressed[k]);
+        while (k < length && compressed[k] == 0) ++k;
+        if (k == length || !framer.Marker(compressed, k)) break;
+    }
+    return framer.Finish();
+}
+
+template <typename Ops>
+MarkerCounts FrameInChunks(const uint8_t* compressed, int32_t length, DecoderContext& context) {
+    // As in the SSE2 loop: only a stream shorter than the buffer may be written whole
+    // vectors at a time.
+    if (length <= 0 || static_cast<size_t>(length) >= StreamCapacity(context))
+        return FrameStream(compressed, length, context);
+    Framer framer(context);
+    // Up to the start marker, and far enough for the escape test to look eight bytes back.
+    int32_t k = 0;
+    for (; k < length; ++k) {
+        for (; k < length && compressed[k] != 0; ++k) framer.Append(compressed[k]);
+        while (k < length && compressed[k] == 0) ++k;
+        if (k == length || !framer.Marker(compressed, k)) return framer.Finish();
+        if (framer.Started() && k >= EscapeLookBack) break;
+    }
+    ++k;
+    // From here the byte before k is never 0, so no marker starts a chunk.
+    while (k + Chunk <= length) {
+        const ChunkMasks m = Ops::MasksOf(compressed + k);
+        const uint64_t marker = ~m.zero & (m.zero << 1);
+        // A zero run at the end of the chunk waits for its marker in the next one.
+        const int32_t trailingZeros = ~m.zero == 0 ? Chunk : __builtin_clzll(~m.zero);
+        if ((marker & ~m.atLeast64) != 0 || trailingZeros == Chunk) break;  // start, end, long run
+        const uint64_t settled = trailingZeros == 0 ? ~0ull : ~0ull >> trailingZeros;
+        const uint64_t kept = marker & m.atLeast64 & ~m.escape;
+        // Escapes are rare: the bytes eight back are looked at only for a chunk with one.
+        const uint64_t escapes = marker & m.escape;
+        const uint64_t keptEscape =
+            escapes == 0 ? 0 : escapes & Ops::ZeroBits(compressed + k - EscapeLookBack);
+        const uint64_t data = ~m.zero & ~marker;
+        const uint64_t keep = (data | kept | ((kept | keptEscape) >> 1)) & settled;
+        framer.Count({.macroblockMarkers = __builtin_popcountll(kept & ~m.atLeast128),
+                      .blockMarkers = __builtin_popcountll(kept & m.atLeast128)});
+        framer.Advance(Ops::Pack(compressed + k, keep, framer.End()));
+        k += Chunk - trailingZeros;
+    }
+    return FinishPlainly(compressed, k, length, framer);
+}
+
+}  // namespace
+}  // namespace vindel
