@@ -2,11 +2,10 @@
 // compress packs the kept bytes of the whole chunk.
 #include <immintrin.h>
 
-#include "Framing.h"
-#include "X86Kernels.h"
-
 #include "Avx512Begin.h"
 #include "ChunkFraming.h"
+#include "Framing.h"
+#include "X86Kernels.h"
 
 namespace vindel {
 namespace {
@@ -34,8 +33,7 @@ struct Avx512Chunks {
 
 }  // namespace
 
-MarkerCounts FrameStreamAvx512(const uint8_t* compressed, int32_t length,
-                               DecoderContext& context) {
+MarkerCounts FrameStreamAvx512(const uint8_t* compressed, int32_t length, DecoderContext& context) {
     return FrameInChunks<Avx512Chunks>(compressed, length, context);
 }
 
