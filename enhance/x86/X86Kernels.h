@@ -23,6 +23,7 @@ void Interleave(const Quad* even, const Quad* odd, int count, Quad* target);
 }  // namespace avx2
 
 namespace avx512 {
+void ToneLevels(const uint8_t* bgr, size_t pixels, uint8_t* levels);
 void MapBytes(uint8_t* bytes, size_t count, const uint8_t* map);
 void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels);
 void FilterRow(const FilterRowInput& input, uint8_t* target);
