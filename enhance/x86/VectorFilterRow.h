@@ -168,6 +168,9 @@ void VectorFilterRow(const FilterRowInput& input, uint8_t* target) {
                 ChangeWeight<V>(green, centre.green, greenSums + i));
             V::StoreQuads(V::Choose(V::Negative(change), nearest, V::Load(row + c)),
                           target + 3 * x);
+            // The same pixels of the next target row, which a new picture does not yet
+            // have in cache: fetched now, it is there when that row is written.
+            __builtin_prefetch(target + 3 * (x + input.width), 1);
         }
     }
     plain::FilterPixels(input, vectorWidth, input.width, target);
