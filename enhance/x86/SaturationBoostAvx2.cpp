@@ -37,8 +37,10 @@ struct Avx2 {
     static Vector Subtract32(Vector a, Vector b) { return _mm256_sub_epi32(a, b); }
     static Vector Max32(Vector a, Vector b) { return _mm256_max_epi32(a, b); }
     static Vector Min32(Vector a, Vector b) { return _mm256_min_epi32(a, b); }
-    // -1 where a > b, else 0.
-    static Vector Greater32(Vector a, Vector b) { return _mm256_cmpgt_epi32(a, b); }
+    // value where a > b, else 0.
+    static Vector WhereGreater32(Vector a, Vector b, Vector value) {
+        return _mm256_and_si256(_mm256_cmpgt_epi32(a, b), value);
+    }
     static Vector ZeroWhereZero(Vector test, Vector v) {
         return _mm256_andnot_si256(_mm256_cmpeq_epi32(test, _mm256_setzero_si256()), v);
     }

@@ -40,8 +40,8 @@ struct Avx512 {
     static Vector Subtract32(Vector a, Vector b) { return _mm512_sub_epi32(a, b); }
     static Vector Max32(Vector a, Vector b) { return _mm512_max_epi32(a, b); }
     static Vector Min32(Vector a, Vector b) { return _mm512_min_epi32(a, b); }
-    static Vector Greater32(Vector a, Vector b) {
-        return _mm512_movm_epi32(_mm512_cmpgt_epi32_mask(a, b));
+    static Vector WhereGreater32(Vector a, Vector b, Vector value) {
+        return _mm512_maskz_mov_epi32(_mm512_cmpgt_epi32_mask(a, b), value);
     }
     static Vector ZeroWhereZero(Vector test, Vector v) {
         return _mm512_maskz_mov_epi32(_mm512_test_epi32_mask(test, test), v);

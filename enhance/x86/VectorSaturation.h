@@ -79,12 +79,10 @@ template <typename V>
     const Vector value = V::Max32(V::Max32(r, g), b);
     const Vector chroma = V::Subtract32(value, V::Min32(V::Min32(r, g), b));
 
-    // Minus the case number: the comparisons give -1 for true.
-    Vector negatedCase = V::Greater32(r, b);
-    negatedCase = V::Add32(negatedCase, negatedCase);
-    negatedCase = V::Add32(negatedCase, V::Greater32(g, b));
-    negatedCase = V::Add32(negatedCase, negatedCase);
-    negatedCase = V::Add32(negatedCase, V::Greater32(g, r));
+    // Minus the case number: each comparison that holds takes its bit off.
+    const Vector negatedCase = V::Add32(
+        V::Add32(V::WhereGreater32(r, b, V::Splat(-4)), V::WhereGreater32(g, b, V::Splat(-2))),
+        V::WhereGreater32(g, r, V::Splat(-1)));
     const Vector rise =
         V::MultiplyAdd16(V::ShuffleBytes(quads, LaneShuffle<V>(tables.riseChannels, negatedCase)),
                          V::Splat(static_cast<int32_t>(0xFFFF0001)));
