@@ -20,9 +20,9 @@ constexpr EnhanceKernels Sse2 = {plain::ToneLevels, plain::MapBytes,  plain::Boo
 constexpr EnhanceKernels Avx2 = {avx2::ToneLevels, avx2::MapBytes,  avx2::BoostSaturation,
                                  avx2::FilterRow,  avx2::ToQuads,   avx2::AverageOf4,
                                  avx2::AverageOf8, avx2::Interleave};
-constexpr EnhanceKernels Avx512 = {avx2::ToneLevels,  avx512::MapBytes, avx2::BoostSaturation,
-                                   avx512::FilterRow, avx2::ToQuads,    avx2::AverageOf4,
-                                   avx2::AverageOf8,  avx2::Interleave};
+constexpr EnhanceKernels Avx512 = {avx512::ToneLevels, avx512::MapBytes,  avx512::BoostSaturation,
+                                   avx512::FilterRow,  avx512::ToQuads,   avx512::AverageOf4,
+                                   avx512::AverageOf8, avx512::Interleave};
 #endif
 
 }  // namespace

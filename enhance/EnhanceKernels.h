@@ -55,7 +55,8 @@ struct EnhanceKernels {
     // Writes the filtered row as width blue-green-red pixels, and the distances from it to
     // the row below for the next row.
     void (*filterRow)(const FilterRowInput& input, uint8_t* target);
-    // count blue-green-red pixels as quads.
+    // count blue-green-red pixels as quads. Here and in the three entries below the
+    // output never overlaps the input.
     void (*toQuads)(const uint8_t* bgr, int count, Quad* quads);
     // Byte i of out is the truncated mean of byte i of the four or eight rows.
     void (*averageOf4)(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,

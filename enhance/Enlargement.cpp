@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CacheLines.h"
 #include "Enhance.h"
 #include "EnhanceKernels.h"
 #include "FilterBand.h"
@@ -24,10 +25,11 @@ class EnlargedRows {
         : source_(source),
           kernels_(kernels),
           width_(source.width),
-          sourceRows_(3 * Size()),
-          centres_(3 * Size()),
-          evens_(3 * Size()),
-          odds_(Size()) {}
+          sourceRows_(3, width_, 0),
+          centres_(3, width_, 0),
+          evens_(3, width_, 0),
+          // The in-betweens are stored from column 1 on.
+          odds_(1, width_, 1) {}
 
     // Rows 2k and 2k + 1 as 2W quads, for k from 0 up, each once and the even row first.
     void Even(int k, Quad* target) {
@@ -50,16 +52,15 @@ class EnlargedRows {
                                         evens + 4,   centres,
                                         centres + 4, nextEvens,
                                         next + 4,    nextEvens + 4};
-        odds_[0] = Slot(sourceRows_, k)[0];
-        kernels_.averageOf8(neighbours, 4 * (width_ - 1),
-                            reinterpret_cast<uint8_t*>(odds_.data() + 1));
-        kernels_.interleave(odds_.data(), Slot(centres_, k), width_, target);
+        Quad* odds = odds_.Row(0);
+        odds[0] = Slot(sourceRows_, k)[0];
+        kernels_.averageOf8(neighbours, 4 * (width_ - 1), reinterpret_cast<uint8_t*>(odds + 1));
+        kernels_.interleave(odds, Slot(centres_, k), width_, target);
     }
 
   private:
-    size_t Size() const { return static_cast<size_t>(width_); }
-    Quad* Slot(std::vector<Quad>& ring, int k) { return ring.data() + Size() * (k % 3); }
-    uint8_t* Bytes(std::vector<Quad>& ring, int k) {
+    static Quad* Slot(LineRows& ring, int k) { return ring.Row(k % 3); }
+    static uint8_t* Bytes(LineRows& ring, int k) {
         return reinterpret_cast<uint8_t*>(Slot(ring, k));
     }
 
@@ -91,8 +92,8 @@ class EnlargedRows {
     const Picture& source_;
     const EnhanceKernels& kernels_;
     int width_;
-    std::vector<Quad> sourceRows_, centres_, evens_;  // three rows each, by k % 3
-    std::vector<Quad> odds_;
+    LineRows sourceRows_, centres_, evens_;  // three rows each, by k % 3
+    LineRows odds_;
     int prepared_ = -1;
 };
 

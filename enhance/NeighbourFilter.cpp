@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CacheLines.h"
 #include "Enhance.h"
 #include "EnhanceKernels.h"
 #include "FilterBand.h"
@@ -10,22 +11,6 @@ namespace {
 
 // Whole vectors of the widest kernel may read and write this far past a row's end.
 constexpr int VectorSlack = 16;
-
-// A cache line holds 16 quads. The kernels store whole vectors from a fixed ring column
-// on; a vector that straddles two lines costs about twice one that does not, so each
-// array has a line's worth of quads to spare for putting that column at a line's start,
-// and rows a whole number of lines apart.
-constexpr size_t LineQuads = 16;
-
-size_t WholeLines(size_t quads) { return (quads + LineQuads - 1) / LineQuads * LineQuads; }
-
-template <typename Element>
-Element* LineAligned(std::vector<Element>& storage, int column) {
-    static_assert(sizeof(Element) == sizeof(Quad));
-    const uintptr_t address = reinterpret_cast<uintptr_t>(storage.data() + column);
-    const uintptr_t lineBytes = LineQuads * sizeof(Quad);
-    return storage.data() + (lineBytes - address % lineBytes) % lineBytes / sizeof(Quad);
-}
 
 int Channel(Quad quad, int c) { return (quad >> (8 * c)) & 0xFF; }
 

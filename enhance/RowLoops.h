@@ -1,7 +1,7 @@
-// The enlargement's row loops, written once: they are the plain kernels, and the AVX2
-// kernels (compiled with their own flags) use them for the bytes short of a whole vector,
-// and for the interleave, which the compiler vectorises well itself. Internal linkage
-// keeps the two builds apart.
+// The enlargement's row loops, written once: they are the plain kernels, the vector
+// kernels (compiled with their own flags) use them for rows shorter than one vector, and
+// the AVX2 kernels for the interleave, which the compiler vectorises well itself.
+// Internal linkage keeps the builds apart.
 #pragma once
 
 #include "EnhanceKernels.h"

@@ -17,11 +17,28 @@ constexpr int Levels = 256;
 constexpr int SmoothingRounds = 50;
 constexpr long double Sixth = 1.0L / 6.0L;
 
+// Entry i after one round of smoothing, which sweeps the curve upwards in place: it finds
+// entry i - 1 smoothed already, i and i + 1 not yet.
+float Smoothed(const ToneCurve& e, int i) {
+    if (i == 0) return static_cast<float>((3.0L * e[0] + 2.0L * e[1] + e[2]) * Sixth);
+    if (i == Levels - 1)
+        return static_cast<float>((e[i - 2] + 2.0L * e[i - 1] + 3.0L * e[i]) * Sixth);
+    return static_cast<float>((e[i - 1] + 2.0L * e[i] + e[i + 1]) * 0.25L);
+}
+
+// Round r + 1 may smooth entry i once round r has smoothed entry i + 1, so the rounds run
+// together, each two entries behind the one before it: one round's sums wait on each
+// other, different rounds' do not.
 void Smooth(ToneCurve& e) {
-    e[0] = static_cast<float>((3.0L * e[0] + 2.0L * e[1] + e[2]) * Sixth);
-    for (int i = 1; i < Levels - 1; ++i)
-        e[i] = static_cast<float>((e[i - 1] + 2.0L * e[i] + e[i + 1]) * 0.25L);
-    e[255] = static_cast<float>((e[253] + 2.0L * e[254] + 3.0L * e[255]) * Sixth);
+    constexpr int Lag = 2;
+    for (int step = 0; step < Levels + Lag * (SmoothingRounds - 1); ++step) {
+        const int firstRound = std::max(0, (step - (Levels - 1) + Lag - 1) / Lag);
+        const int lastRound = std::min(SmoothingRounds - 1, step / Lag);
+        for (int round = firstRound; round <= lastRound; ++round) {
+            const int i = step - Lag * round;
+            e[i] = Smoothed(e, i);
+        }
+    }
 }
 
 }  // namespace
@@ -69,7 +86,7 @@ ToneCurve ComputeToneCurve(const Picture& picture, const EnhanceKernels& kernels
         curve[i] = static_cast<float>(cumulative);
     }
     if (cumulative == 0) return curve;
-    for (int round = 0; round < SmoothingRounds; ++round) Smooth(curve);
+    Smooth(curve);
     const float last = curve[255];
     for (float& entry : curve) entry = static_cast<float>(entry * 255.0L / last);
     return curve;

@@ -1,5 +1,6 @@
 #include <immintrin.h>
 
+#include "Avx512Quads.h"
 #include "VectorFilterRow.h"
 #include "X86Kernels.h"
 
@@ -31,14 +32,7 @@ struct Avx512 {
     static Vector MultiplyLow16(Vector a, Vector b) { return _mm512_mullo_epi16(a, b); }
     static Vector MultiplyAdd16(Vector a, Vector b) { return _mm512_madd_epi16(a, b); }
     static Vector Min32(Vector a, Vector b) { return _mm512_min_epi32(a, b); }
-    static void StoreQuads(Vector quads, uint8_t* bgr) {
-        const Vector pack = _mm512_set_epi8(
-            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 62, 61, 60, 58, 57, 56, 54, 53, 52, 50,
-            49, 48, 46, 45, 44, 42, 41, 40, 38, 37, 36, 34, 33, 32, 30, 29, 28, 26, 25, 24, 22, 21,
-            20, 18, 17, 16, 14, 13, 12, 10, 9, 8, 6, 5, 4, 2, 1, 0);
-        const __mmask64 packed = 0x0000FFFFFFFFFFFFull;  // 16 pixels of 3 bytes
-        _mm512_mask_storeu_epi8(bgr, packed, _mm512_maskz_permutexvar_epi8(packed, pack, quads));
-    }
+    static void StoreQuads(Vector quads, uint8_t* bgr) { avx512::StoreQuads(quads, bgr); }
     // The last lane of earlier, then every lane of later but its last.
     static Vector FollowOn(Vector earlier, Vector later) {
         return _mm512_permutex2var_epi32(

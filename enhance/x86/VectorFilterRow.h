@@ -122,6 +122,12 @@ void VectorFilterRow(const FilterRowInput& input, uint8_t* target) {
     const DownDistances above = *input.above;
     const DownDistances below = *input.below;
     const int vectorWidth = input.width / Lanes * Lanes;
+    // The next target row, which a new picture does not yet have in cache: each vector
+    // fetches its pixels there, so they are in cache when that row is written. Below the
+    // last row the address is past the picture, which a prefetch may take, so it is a
+    // number rather than a pointer.
+    const uintptr_t nextTargetRow =
+        reinterpret_cast<uintptr_t>(target) + 3 * static_cast<uintptr_t>(input.width);
     for (int start = 0; start < vectorWidth; start += Stretch) {
         const int end = std::min(start + Stretch, vectorWidth);
         // Ring columns start to end + 1 hold the windows of pixels start to end - 1.
@@ -168,6 +174,7 @@ void VectorFilterRow(const FilterRowInput& input, uint8_t* target) {
                 ChangeWeight<V>(green, centre.green, greenSums + i));
             V::StoreQuads(V::Choose(V::Negative(change), nearest, V::Load(row + c)),
                           target + 3 * x);
+            __builtin_prefetch(reinterpret_cast<const void*>(nextTargetRow + 3 * x), 1);
         }
     }
     plain::FilterPixels(input, vectorWidth, input.width, target);

@@ -27,21 +27,25 @@ std::vector<std::pair<std::string, const EnhanceKernels*>> VectorSets() {
 }
 
 // The kernel-driven operations on copies of picture, with each vector set and the plain
-// one.
+// one. The saturation boost also runs in place, as the chain runs it.
 void ExpectSameAsPlain(const Picture& picture, const std::string& what) {
     const auto run = [&](const EnhanceKernels& with) {
         Picture boosted;
         BoostSaturation(boosted, picture, with);
+        Picture boostedInPlace = picture;
+        BoostSaturation(boostedInPlace, boostedInPlace, with);
         Picture filtered = picture;
         FilterNeighbours(filtered, with);
         Picture enlarged = picture;
         EnlargePseudoSxga(enlarged, with);
-        return std::tuple(boosted, filtered, enlarged);
+        return std::tuple(boosted, boostedInPlace, filtered, enlarged);
     };
-    const auto [plainBoosted, plainFiltered, plainEnlarged] = run(Plain());
+    const auto [plainBoosted, plainBoostedInPlace, plainFiltered, plainEnlarged] = run(Plain());
+    ASSERT_EQ(plainBoostedInPlace, plainBoosted) << what << ": plain saturation in place";
     for (const auto& [name, kernels] : VectorSets()) {
-        const auto [boosted, filtered, enlarged] = run(*kernels);
+        const auto [boosted, boostedInPlace, filtered, enlarged] = run(*kernels);
         ASSERT_EQ(boosted, plainBoosted) << name << " " << what << ": saturation";
+        ASSERT_EQ(boostedInPlace, plainBoosted) << name << " " << what << ": saturation in place";
         ASSERT_EQ(filtered, plainFiltered) << name << " " << what << ": neighbour filter";
         ASSERT_EQ(enlarged, plainEnlarged) << name << " " << what << ": enlargement";
     }

@@ -1,0 +1,63 @@
+#include <immintrin.h>
+
+#include "Avx512Quads.h"
+#include "VectorRowLoops.h"
+#include "X86Kernels.h"
+
+namespace torv::avx512 {
+namespace {
+
+struct Avx512 {
+    using Vector = __m512i;
+    static constexpr int Bytes = 64;
+    static Vector Load(const uint8_t* at) { return _mm512_loadu_si512(at); }
+    static void Store(uint8_t* at, Vector v) { _mm512_storeu_si512(at, v); }
+    static Vector UnpackLow8(Vector a, Vector b) { return _mm512_unpacklo_epi8(a, b); }
+    static Vector UnpackHigh8(Vector a, Vector b) { return _mm512_unpackhi_epi8(a, b); }
+    static Vector AddBytePairs(Vector v) { return _mm512_maddubs_epi16(v, _mm512_set1_epi8(1)); }
+    static Vector Add16(Vector a, Vector b) { return _mm512_add_epi16(a, b); }
+    template <int N>
+    static Vector ShiftRight16(Vector v) {
+        return _mm512_srli_epi16(v, N);
+    }
+    static Vector PackUnsigned16(Vector a, Vector b) { return _mm512_packus_epi16(a, b); }
+};
+
+constexpr int Lanes = 16;  // quads in a vector
+
+}  // namespace
+
+void AverageOf4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int count,
+                uint8_t* out) {
+    VectorAverageOf4<Avx512>(a, b, c, d, count, out);
+}
+
+void AverageOf8(const uint8_t* const* rows, int count, uint8_t* out) {
+    VectorAverageOf8<Avx512>(rows, count, out);
+}
+
+// As with the averages, a count short of whole vectors ends with the vector that ends at
+// count.
+void Interleave(const Quad* even, const Quad* odd, int count, Quad* target) {
+    if (count < Lanes) return plain::Interleave(even, odd, count, target);
+    const __m512i first = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i second =
+        _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    const auto pairs = [&](int x) {
+        const __m512i evens = _mm512_loadu_si512(even + x);
+        const __m512i odds = _mm512_loadu_si512(odd + x);
+        _mm512_storeu_si512(target + 2 * x, _mm512_permutex2var_epi32(evens, first, odds));
+        _mm512_storeu_si512(target + 2 * x + Lanes, _mm512_permutex2var_epi32(evens, second, odds));
+    };
+    for (int x = 0; x + Lanes < count; x += Lanes) pairs(x);
+    pairs(count - Lanes);
+}
+
+void ToQuads(const uint8_t* bgr, int count, Quad* quads) {
+    if (count < Lanes) return plain::ToQuads(bgr, count, quads);
+    const auto convert = [&](int x) { _mm512_storeu_si512(quads + x, LoadQuads(bgr + 3 * x)); };
+    for (int x = 0; x + Lanes < count; x += Lanes) convert(x);
+    convert(count - Lanes);
+}
+
+}  // namespace torv::avx512
