@@ -1,7 +1,7 @@
-// Colour conversion with AVX-512: sixty-four pixels of a row per step, split into even
-// and odd pixels as the AVX2 kernel does. The byte permutes of VBMI take any byte of two
-// registers, so each 64-byte part of the blue, green, red interleave takes two of them,
-// where byte shuffles within 128-bit halves take three shuffles and two ors per 16 bytes.
+// Colour conversion with AVX-512: sixty-four pixels of a row per step. The byte permutes
+// of VBMI take any byte of two registers, so each 64-byte part of the blue, green, red
+// interleave takes two of them, where byte shuffles within 128-bit halves take three
+// shuffles and two ors per 16 bytes.
 #include <immintrin.h>
 
 #include <array>
@@ -49,107 +49,66 @@ constexpr std::array<PartPermute, 3> PartPermutes = MakePartPermutes();
 }  // namespace vindel
 
 #include "Avx512Begin.h"
+#include "ColourSteps.h"
 
 namespace vindel {
 namespace {
 
-using Lanes = __m512i;
-
-Lanes Splat(int value) { return _mm512_set1_epi16(static_cast<int16_t>(value)); }
-
-// A chroma term from the magnitude: the quotient, negated where K d is negative.
-Lanes ChromaTerm(Lanes magnitude, Lanes difference, int factor) {
-    const int size = factor < 0 ? -factor : factor;
-    const Lanes quotient = _mm512_mulhi_epu16(magnitude, Splat(size << 6));
-    const __mmask32 negative = factor < 0
-                                   ? _mm512_cmpgt_epi16_mask(difference, _mm512_setzero_si512())
-                                   : _mm512_cmplt_epi16_mask(difference, _mm512_setzero_si512());
-    return _mm512_mask_sub_epi16(quotient, negative, _mm512_setzero_si512(), quotient);
-}
-
-struct ChromaTerms {
-    Lanes blue, green, red;
+struct Avx512ColourOps {
+    using Lanes = __m512i;
+    static constexpr int Step = 64;
+    static Lanes Splat(int value) { return _mm512_set1_epi16(static_cast<int16_t>(value)); }
+    static Lanes Zero() { return _mm512_setzero_si512(); }
+    static Lanes And(Lanes a, Lanes b) { return _mm512_and_si512(a, b); }
+    static Lanes Add(Lanes a, Lanes b) { return _mm512_add_epi16(a, b); }
+    static Lanes Sub(Lanes a, Lanes b) { return _mm512_sub_epi16(a, b); }
+    static Lanes Abs(Lanes a) { return _mm512_abs_epi16(a); }
+    template <int N>
+    static Lanes ShiftLeft(Lanes a) {
+        return _mm512_slli_epi16(a, N);
+    }
+    template <int N>
+    static Lanes ShiftRightLogical(Lanes a) {
+        return _mm512_srli_epi16(a, N);
+    }
+    template <int N>
+    static Lanes ShiftRightArithmetic(Lanes a) {
+        return _mm512_srai_epi16(a, N);
+    }
+    static Lanes MultiplyHigh(Lanes a, Lanes b) { return _mm512_mulhi_epi16(a, b); }
+    static Lanes MultiplyHighUnsigned(Lanes a, Lanes b) { return _mm512_mulhi_epu16(a, b); }
+    // value with the sign of K d, for a factor K negative or not; value is 0 where d is.
+    static Lanes WithSignOfProduct(Lanes value, Lanes d, bool negativeFactor) {
+        const __mmask32 negative = negativeFactor ? _mm512_cmpgt_epi16_mask(d, Zero())
+                                                  : _mm512_cmplt_epi16_mask(d, Zero());
+        return _mm512_mask_sub_epi16(value, negative, Zero(), value);
+    }
+    static Lanes PackUnsigned(Lanes a, Lanes b) { return _mm512_packus_epi16(a, b); }
+    static Lanes LoadStep(const uint8_t* at) { return _mm512_loadu_si512(at); }
+    static Lanes WidenHalfStep(const uint8_t* at) {
+        return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+    }
+    static bool AnyBelowLumaOffset(Lanes bytes) {
+        return _mm512_cmplt_epu8_mask(bytes, _mm512_set1_epi8(LumaOffset)) != 0;
+    }
+    static Lanes Load(const std::array<uint8_t, 64>& bytes) {
+        return _mm512_loadu_si512(bytes.data());
+    }
+    static void StoreInterleaved(Lanes b, Lanes g, Lanes r, uint8_t* out) {
+        for (int part = 0; part < 3; ++part) {
+            const PartPermute& permute = PartPermutes[part];
+            const Lanes blueGreen = _mm512_permutex2var_epi8(b, Load(permute.blueGreen), g);
+            _mm512_storeu_si512(
+                out + 64 * part,
+                _mm512_mask_permutexvar_epi8(blueGreen, permute.redBytes, Load(permute.red), r));
+        }
+    }
 };
-
-// Thirty-two chroma samples less the offset.
-Lanes ChromaDifference(const uint8_t* samples) {
-    const Lanes wide =
-        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples)));
-    return _mm512_sub_epi16(wide, Splat(ChromaOffset));
-}
-
-// Thirty-two chroma samples of each plane, as terms for the sixty-four pixels they
-// cover: word w serves the even and the odd pixel of luma word w.
-ChromaTerms ChromaTermsOf(const uint8_t* blueDifference, const uint8_t* redDifference) {
-    const Lanes b = ChromaDifference(blueDifference), r = ChromaDifference(redDifference);
-    const Lanes bMagnitude = _mm512_slli_epi16(_mm512_abs_epi16(b), 2);
-    const Lanes rMagnitude = _mm512_slli_epi16(_mm512_abs_epi16(r), 2);
-    return {ChromaTerm(bMagnitude, b, BlueDifferenceBlueFactor),
-            _mm512_add_epi16(ChromaTerm(bMagnitude, b, BlueDifferenceGreenFactor),
-                             ChromaTerm(rMagnitude, r, RedDifferenceGreenFactor)),
-            ChromaTerm(rMagnitude, r, RedDifferenceRedFactor)};
-}
-
-Lanes Load(const std::array<uint8_t, 64>& bytes) { return _mm512_loadu_si512(bytes.data()); }
-
-// Sixty-four pixels of one row: 192 bytes at out. The luma terms as in the AVX2 kernel.
-template <bool BelowOffset>
-void ConvertSixtyFour(Lanes bytes, const ChromaTerms& chroma, uint8_t* out) {
-    Lanes blue[2], green[2], red[2];
-    const Lanes halves[2] = {_mm512_and_si512(bytes, Splat(0xFF)), _mm512_srli_epi16(bytes, 8)};
-    for (int half = 0; half < 2; ++half) {
-        const Lanes difference = _mm512_sub_epi16(halves[half], Splat(LumaOffset));
-        const Lanes scaled = _mm512_slli_epi16(difference, 7);
-        const Lanes negative =
-            BelowOffset ? _mm512_srai_epi16(difference, 15) : _mm512_setzero_si512();
-        const auto term = [&](int factor) {
-            const Lanes product = _mm512_mulhi_epi16(scaled, Splat(2 * factor));
-            return BelowOffset ? _mm512_sub_epi16(product, negative) : product;
-        };
-        blue[half] = _mm512_add_epi16(term(LumaBlueFactor), chroma.blue);
-        green[half] = _mm512_add_epi16(term(LumaGreenFactor), chroma.green);
-        red[half] = _mm512_add_epi16(term(LumaRedFactor), chroma.red);
-    }
-    const Lanes b = _mm512_packus_epi16(blue[0], blue[1]),
-                g = _mm512_packus_epi16(green[0], green[1]),
-                r = _mm512_packus_epi16(red[0], red[1]);
-    for (int part = 0; part < 3; ++part) {
-        const PartPermute& permute = PartPermutes[part];
-        const Lanes blueGreen = _mm512_permutex2var_epi8(b, Load(permute.blueGreen), g);
-        _mm512_storeu_si512(
-            out + 64 * part,
-            _mm512_mask_permutexvar_epi8(blueGreen, permute.redBytes, Load(permute.red), r));
-    }
-}
 
 }  // namespace
 
 void ConvertColourAvx512(DecoderContext& context) {
-    constexpr int Step = 64;
-    const uint8_t* luma = context.planes[LumaPlane].pixels.data();
-    const uint8_t* blue = context.planes[BlueDifferencePlane].pixels.data();
-    const uint8_t* red = context.planes[RedDifferencePlane].pixels.data();
-    const int32_t width = context.width;
-    const size_t stride = static_cast<size_t>(context.outputStride);
-    for (int32_t y = 0; y < context.height; y += 2) {
-        const size_t chromaRow = static_cast<size_t>(y / 2) * (width / 2);
-        const uint8_t* rows[2] = {luma + static_cast<size_t>(y) * width,
-                                  luma + static_cast<size_t>(y + 1) * width};
-        // The buffer holds the bottom row of the picture first.
-        uint8_t* out[2] = {context.output + (context.height - 1 - y) * stride,
-                           context.output + (context.height - 2 - y) * stride};
-        for (int32_t x = 0; x < width; x += Step) {
-            const ChromaTerms chroma =
-                ChromaTermsOf(blue + chromaRow + x / 2, red + chromaRow + x / 2);
-            for (int i = 0; i < 2; ++i) {
-                const Lanes bytes = _mm512_loadu_si512(rows[i] + x);
-                if (_mm512_cmplt_epu8_mask(bytes, _mm512_set1_epi8(LumaOffset)) == 0)
-                    ConvertSixtyFour<false>(bytes, chroma, out[i] + 3 * x);
-                else
-                    ConvertSixtyFour<true>(bytes, chroma, out[i] + 3 * x);
-            }
-        }
-    }
+    ColourSteps<Avx512ColourOps>::ConvertColour(context);
 }
 
 }  // namespace vindel

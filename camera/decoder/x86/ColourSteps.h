@@ -1,0 +1,107 @@
+// The colour conversion of the vector sets, written once. Ops says how one set's
+// registers of 16-bit lanes add, multiply and shift, how many pixels of a row a step
+// takes (Ops::Step), and how the packed blue, green and red bytes of a step go out as
+// blue-green-red pixels. Luma is split into even and odd pixels rather than widened by
+// unpacks: both halves then take the chroma terms as they come, one per pair of pixels,
+// and each set's interleave puts the pixels back in order. Included inside a source's
+// target region, after ColourFactors.h and X86Kernels.h, so that each set's steps are
+// built for it.
+#pragma once
+
+#include "ColourFactors.h"
+#include "DecoderContext.h"
+
+namespace vindel {
+namespace {
+
+template <typename Ops>
+struct ColourSteps {
+    using Lanes = typename Ops::Lanes;
+
+    struct ChromaTerms {
+        Lanes blue, green, red;
+    };
+
+    // A chroma term from the magnitude |d| << 2, given d: the quotient, with the sign
+    // of K d.
+    static Lanes ChromaTerm(Lanes magnitude, Lanes difference, int factor) {
+        const int size = factor < 0 ? -factor : factor;
+        const Lanes quotient = Ops::MultiplyHighUnsigned(magnitude, Ops::Splat(size << 6));
+        return Ops::WithSignOfProduct(quotient, difference, factor < 0);
+    }
+
+    // Step / 2 chroma samples less the offset.
+    static Lanes ChromaDifference(const uint8_t* samples) {
+        return Ops::Sub(Ops::WidenHalfStep(samples), Ops::Splat(ChromaOffset));
+    }
+
+    // Step / 2 chroma samples of each plane, as terms for the Step pixels they cover:
+    // word w serves the even and the odd pixel of luma word w.
+    static ChromaTerms ChromaTermsOf(const uint8_t* blueDifference, const uint8_t* redDifference) {
+        const Lanes b = ChromaDifference(blueDifference), r = ChromaDifference(redDifference);
+        const Lanes bMagnitude = Ops::template ShiftLeft<2>(Ops::Abs(b));
+        const Lanes rMagnitude = Ops::template ShiftLeft<2>(Ops::Abs(r));
+        return {ChromaTerm(bMagnitude, b, BlueDifferenceBlueFactor),
+                Ops::Add(ChromaTerm(bMagnitude, b, BlueDifferenceGreenFactor),
+                         ChromaTerm(rMagnitude, r, RedDifferenceGreenFactor)),
+                ChromaTerm(rMagnitude, r, RedDifferenceRedFactor)};
+    }
+
+    // Step pixels of one row: 3 Step bytes at out. A luma term is the high half of
+    // (y' << 7) x 2K, which rounds down, less the sign mask, which truncates for y' < 0.
+    // Decoded luma never lies below the offset, as stored samples start at 16, so that
+    // correction is made only where a sample needs it.
+    template <bool BelowOffset>
+    static void Convert(Lanes bytes, const ChromaTerms& chroma, uint8_t* out) {
+        Lanes blue[2], green[2], red[2];
+        const Lanes halves[2] = {Ops::And(bytes, Ops::Splat(0xFF)),
+                                 Ops::template ShiftRightLogical<8>(bytes)};
+        for (int half = 0; half < 2; ++half) {
+            const Lanes difference = Ops::Sub(halves[half], Ops::Splat(LumaOffset));
+            const Lanes scaled = Ops::template ShiftLeft<7>(difference);
+            const Lanes negative =
+                BelowOffset ? Ops::template ShiftRightArithmetic<15>(difference) : Ops::Zero();
+            const auto term = [&](int factor) {
+                const Lanes product = Ops::MultiplyHigh(scaled, Ops::Splat(2 * factor));
+                return BelowOffset ? Ops::Sub(product, negative) : product;
+            };
+            blue[half] = Ops::Add(term(LumaBlueFactor), chroma.blue);
+            green[half] = Ops::Add(term(LumaGreenFactor), chroma.green);
+            red[half] = Ops::Add(term(LumaRedFactor), chroma.red);
+        }
+        Ops::StoreInterleaved(Ops::PackUnsigned(blue[0], blue[1]),
+                              Ops::PackUnsigned(green[0], green[1]),
+                              Ops::PackUnsigned(red[0], red[1]), out);
+    }
+
+    // Two rows a round, their chroma terms computed once.
+    static void ConvertColour(DecoderContext& context) {
+        const uint8_t* luma = context.planes[LumaPlane].pixels.data();
+        const uint8_t* blue = context.planes[BlueDifferencePlane].pixels.data();
+        const uint8_t* red = context.planes[RedDifferencePlane].pixels.data();
+        const int32_t width = context.width;
+        const size_t stride = static_cast<size_t>(context.outputStride);
+        for (int32_t y = 0; y < context.height; y += 2) {
+            const size_t chromaRow = static_cast<size_t>(y / 2) * (width / 2);
+            const uint8_t* rows[2] = {luma + static_cast<size_t>(y) * width,
+                                      luma + static_cast<size_t>(y + 1) * width};
+            // The buffer holds the bottom row of the picture first.
+            uint8_t* out[2] = {context.output + (context.height - 1 - y) * stride,
+                               context.output + (context.height - 2 - y) * stride};
+            for (int32_t x = 0; x < width; x += Ops::Step) {
+                const ChromaTerms chroma =
+                    ChromaTermsOf(blue + chromaRow + x / 2, red + chromaRow + x / 2);
+                for (int i = 0; i < 2; ++i) {
+                    const Lanes bytes = Ops::LoadStep(rows[i] + x);
+                    if (Ops::AnyBelowLumaOffset(bytes))
+                        Convert<true>(bytes, chroma, out[i] + 3 * x);
+                    else
+                        Convert<false>(bytes, chroma, out[i] + 3 * x);
+                }
+            }
+        }
+    }
+};
+
+}  // namespace
+}  // namespace vindel
