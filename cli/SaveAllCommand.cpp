@@ -68,6 +68,7 @@ class TerminalSaveAllView : public SaveAllView {
     void ShowPreview(const Picture&, const std::filesystem::path& file) override {
         status_.Print(file.string());
     }
+    bool ShowsPictures() override { return false; }
     bool StopRequested() override { return InterruptRequest::Requested(); }
     bool ReportsCameraFaults() override { return true; }
 

@@ -118,35 +118,50 @@ std::optional<Picture> DecodeBmp(Bytes file, std::string* why) {
 }
 
 bool ReadPlainBmpInto(int fd, uint64_t fileSize, Picture& picture) {
-    uint8_t header[FileHeaderSize + InfoHeaderSize];
-    if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
-    std::string why;
-    std::optional<BmpLayout> layout = ReadLayout(header, &why);
-    if (!layout || layout->pixelBytes != 3 ||
-        layout->rowSize != static_cast<size_t>(layout->width) * 3 ||
-        fileSize < uint64_t{layout->pixelOffset} + layout->pixelDataSize)
-        return false;
-    picture.width = static_cast<int>(layout->width);
-    picture.height = static_cast<int>(layout->height);
+    std::optional<BmpRows> rows = BmpRows::Open(fd, fileSize);
+    if (!rows) return false;
+    picture.width = rows->width();
+    picture.height = rows->height();
     picture.bytes.resize(picture.stride() * picture.height);
-    // The rows as they lie in the file, bottom row first unless the file is top-down.
-    iovec rows[IOV_MAX];
-    off_t offset = layout->pixelOffset;
-    for (int first = 0; first < picture.height; first += IOV_MAX) {
-        const int count = std::min(picture.height - first, IOV_MAX);
-        for (int i = 0; i < count; ++i) {
-            const int stored = first + i;
-            rows[i] = {picture.row(layout->topDown ? stored : picture.height - 1 - stored),
-                       picture.stride()};
-        }
-        const ssize_t wanted = static_cast<ssize_t>(picture.stride()) * count;
-        if (preadv(fd, rows, count, offset) != wanted) return false;
-        offset += wanted;
-    }
-    return true;
+    return rows->Read(0, picture.height, picture.bytes.data());
 }
 
 }  // namespace imagefile
+
+std::optional<BmpRows> BmpRows::Open(int fd, uint64_t fileSize) {
+    uint8_t header[imagefile::FileHeaderSize + imagefile::InfoHeaderSize];
+    if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+        return std::nullopt;
+    std::string why;
+    std::optional<imagefile::BmpLayout> layout = imagefile::ReadLayout(header, &why);
+    if (!layout || layout->pixelBytes != 3 ||
+        layout->rowSize != static_cast<size_t>(layout->width) * 3 ||
+        fileSize < uint64_t{layout->pixelOffset} + layout->pixelDataSize)
+        return std::nullopt;
+    return BmpRows(fd, static_cast<int>(layout->width), static_cast<int>(layout->height),
+                   layout->topDown, layout->pixelOffset);
+}
+
+bool BmpRows::Read(int first, int count, uint8_t* band) {
+    const size_t stride = static_cast<size_t>(width_) * 3;
+    // The band's rows lie together in the file, in reverse order unless it is top-down.
+    const int firstStored = topDown_ ? first : height_ - first - count;
+    iovec rows[IOV_MAX];
+    for (int done = 0; done < count; done += IOV_MAX) {
+        const int chunk = std::min(count - done, IOV_MAX);
+        for (int i = 0; i < chunk; ++i) {
+            const int stored = done + i;
+            rows[i] = {band + stride * (topDown_ ? stored : count - 1 - stored), stride};
+        }
+        const ssize_t wanted = static_cast<ssize_t>(stride) * chunk;
+        const off_t offset = pixelOffset_ + static_cast<off_t>(stride) * (firstStored + done);
+        if (preadv(fd_, rows, chunk, offset) != wanted) {
+            failed_ = true;
+            return false;
+        }
+    }
+    return true;
+}
 
 bool WriteBmp(const Picture& picture, const std::filesystem::path& path, std::string* error) {
     std::string why;

@@ -1,6 +1,7 @@
 // Reading and writing picture files as torv::Picture.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,32 @@ bool ReadImageInto(const std::filesystem::path& path, Picture& picture,
 // was opened, however its name is reused meanwhile.
 bool ReadImageInto(int fd, Picture& picture, std::string* error = nullptr);
 
+// The rows of a 24-bit BMP whose rows need no fill bytes, read from an open file a band
+// at a time as a writer asks for them, so that the picture is never held whole.
+class BmpRows {
+  public:
+    // Empty when fd (a regular file of fileSize bytes) holds any other kind of picture,
+    // or less than its header promises.
+    static std::optional<BmpRows> Open(int fd, uint64_t fileSize);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Rows first to first + count - 1, top row first, into band (count * width * 3
+    // bytes); false when the file no longer holds them.
+    bool Read(int first, int count, uint8_t* band);
+    // Whether a Read has failed.
+    bool failed() const { return failed_; }
+
+  private:
+    BmpRows(int fd, int width, int height, bool topDown, uint32_t pixelOffset)
+        : fd_(fd), width_(width), height_(height), topDown_(topDown), pixelOffset_(pixelOffset) {}
+
+    int fd_;
+    int width_, height_;
+    bool topDown_;
+    uint32_t pixelOffset_;
+    bool failed_ = false;
+};
+
 // Writes a 24-bit uncompressed bottom-up BMP. The file appears whole or not at all.
 bool WriteBmp(const Picture& picture, const std::filesystem::path& path,
               std::string* error = nullptr);
@@ -53,6 +80,10 @@ bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int qu
 // The same, compressing into buffer: a caller that writes one picture after another
 // passes the same buffer each time, which then stops growing after the first few.
 bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
+               std::vector<uint8_t>& buffer, std::string* error = nullptr);
+// The same from a bitmap's rows, each band compressed as soon as it is read: the same
+// bytes as the picture would give, without a copy of the whole picture in between.
+bool WriteJpeg(BmpRows& rows, const std::filesystem::path& path, int quality,
                std::vector<uint8_t>& buffer, std::string* error = nullptr);
 
 }  // namespace torv

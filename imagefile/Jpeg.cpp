@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -144,33 +145,44 @@ void EndDestination(j_compress_ptr codec) {
     destination.used = destination.bytes->size() - destination.manager.free_in_buffer;
 }
 
-bool Compress(jpeg_compress_struct* codec, const Picture& picture, int quality) {
+// Points rows[0, count) at the picture's rows first to first + count - 1; false when
+// they cannot be had.
+using RowSupplier = std::function<bool(int first, int count, JSAMPROW* rows)>;
+
+// The most rows libjpeg's default sampling takes in one go: a band of 16, whose chroma
+// is subsampled together.
+constexpr int BandRows = 16;
+
+bool Compress(jpeg_compress_struct* codec, int width, int height, int quality,
+              const RowSupplier& supply) {
     if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(codec)).jump) != 0) return false;
-    codec->image_width = static_cast<JDIMENSION>(picture.width);
-    codec->image_height = static_cast<JDIMENSION>(picture.height);
+    codec->image_width = static_cast<JDIMENSION>(width);
+    codec->image_height = static_cast<JDIMENSION>(height);
     codec->input_components = 3;
     // The picture's blue-green-red rows go in as they are.
     codec->in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(codec);
     jpeg_set_quality(codec, quality, TRUE);
     jpeg_start_compress(codec, TRUE);
+    JSAMPROW rows[BandRows];
     while (codec->next_scanline < codec->image_height) {
-        // libjpeg only reads the rows it is given.
-        JSAMPROW row = const_cast<uint8_t*>(picture.row(static_cast<int>(codec->next_scanline)));
-        jpeg_write_scanlines(codec, &row, 1);
+        const int first = static_cast<int>(codec->next_scanline);
+        const int count = std::min(BandRows, height - first);
+        if (!supply(first, count, rows))
+            Stop(reinterpret_cast<j_common_ptr>(codec), "the picture's rows cannot be read");
+        jpeg_write_scanlines(codec, rows, static_cast<JDIMENSION>(count));
     }
     jpeg_finish_compress(codec);
     return true;
 }
 
 // Compresses into buffer; the number of its bytes used, or 0 with *why set.
-size_t CompressInto(const Picture& picture, int quality, std::vector<uint8_t>& buffer,
-                    std::string* why) {
+size_t CompressInto(int width, int height, int quality, const RowSupplier& supply,
+                    std::vector<uint8_t>& buffer, std::string* why) {
     if (quality < 1 || quality > 100) {
         *why = "JPEG quality " + std::to_string(quality) + " is outside 1 to 100";
         return 0;
     }
-    if (!WritablePicture(picture, why)) return 0;
     JpegErrors errors;
     VectorDestination destination;
     destination.bytes = &buffer;
@@ -181,11 +193,43 @@ size_t CompressInto(const Picture& picture, int quality, std::vector<uint8_t>& b
     codec.err = Install(&errors);
     jpeg_create_compress(&codec);
     codec.dest = &destination.manager;
-    const bool compressed = Compress(&codec, picture, quality);
+    const bool compressed = Compress(&codec, width, height, quality, supply);
     jpeg_destroy_compress(&codec);
     if (compressed) return destination.used;
     *why = std::string("JPEG compression failed: ") + errors.message;
     return 0;
+}
+
+size_t CompressInto(const Picture& picture, int quality, std::vector<uint8_t>& buffer,
+                    std::string* why) {
+    if (!WritablePicture(picture, why)) return 0;
+    // libjpeg only reads the rows it is given.
+    const auto supply = [&](int first, int count, JSAMPROW* rows) {
+        for (int k = 0; k < count; ++k) rows[k] = const_cast<uint8_t*>(picture.row(first + k));
+        return true;
+    };
+    return CompressInto(picture.width, picture.height, quality, supply, buffer, why);
+}
+
+size_t CompressInto(BmpRows& bitmap, int quality, std::vector<uint8_t>& buffer, std::string* why) {
+    const size_t stride = static_cast<size_t>(bitmap.width()) * 3;
+    std::vector<uint8_t> band(stride * BandRows);
+    const auto supply = [&](int first, int count, JSAMPROW* rows) {
+        for (int k = 0; k < count; ++k) rows[k] = band.data() + stride * k;
+        return bitmap.Read(first, count, band.data());
+    };
+    return CompressInto(bitmap.width(), bitmap.height(), quality, supply, buffer, why);
+}
+
+// Writes the first `used` bytes of buffer, or reports why there are none.
+bool WriteCompressed(size_t used, const std::vector<uint8_t>& buffer,
+                     const std::filesystem::path& path, const std::string& why,
+                     std::string* error) {
+    if (used == 0) {
+        if (error != nullptr) *error = path.string() + ": " + why;
+        return false;
+    }
+    return WriteFileAtomically(path, {ByteSpan(buffer.data(), used)}, error);
 }
 
 }  // namespace
@@ -254,11 +298,14 @@ bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int qu
                std::vector<uint8_t>& buffer, std::string* error) {
     std::string why;
     const size_t used = imagefile::CompressInto(picture, quality, buffer, &why);
-    if (used == 0) {
-        if (error != nullptr) *error = path.string() + ": " + why;
-        return false;
-    }
-    return WriteFileAtomically(path, {ByteSpan(buffer.data(), used)}, error);
+    return imagefile::WriteCompressed(used, buffer, path, why, error);
+}
+
+bool WriteJpeg(BmpRows& rows, const std::filesystem::path& path, int quality,
+               std::vector<uint8_t>& buffer, std::string* error) {
+    std::string why;
+    const size_t used = imagefile::CompressInto(rows, quality, buffer, &why);
+    return imagefile::WriteCompressed(used, buffer, path, why, error);
 }
 
 }  // namespace torv

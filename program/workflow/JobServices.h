@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CameraPort.h"
+#include "ImageFile.h"
 #include "Picture.h"
 
 namespace torv {
@@ -41,6 +42,9 @@ class TempBitmap {
     virtual ~TempBitmap() = default;
     // The picture into picture, reusing its storage; false when it cannot be read.
     virtual bool ReadInto(Picture& picture) = 0;
+    // Its rows, for a writer that takes them a band at a time; empty when the file is
+    // not a plain 24-bit bitmap: ReadInto reads it then.
+    virtual std::optional<BmpRows> Rows() { return std::nullopt; }
 };
 
 class JobServices {
@@ -73,6 +77,13 @@ class JobServices {
     virtual bool WriteBmp(const Picture& picture, const std::filesystem::path& file) = 0;
     virtual bool WriteJpeg(const Picture& picture, const std::filesystem::path& file,
                            int quality) = 0;
+    // The same from a bitmap's rows, which are never held whole where the system can
+    // compress them a band at a time; false with rows.failed() when they cannot be read.
+    virtual bool WriteJpeg(BmpRows& rows, const std::filesystem::path& file, int quality) {
+        Picture picture(rows.width(), rows.height());
+        return rows.Read(0, picture.height, picture.bytes.data()) &&
+               WriteJpeg(picture, file, quality);
+    }
     // Why the last write failed, when known ("<file>: <step>: <system reason>").
     virtual std::string LastWriteError() const { return {}; }
     virtual void Sleep(std::chrono::milliseconds duration) = 0;

@@ -75,6 +75,12 @@ PictureWritten PictureWriter::Finish() {
 }
 
 PictureWritten PictureWriter::EnhanceAndWrite() {
+    if (temp_ && file_.jpeg && !file_.pictureWanted && !enhancements_.any()) {
+        if (std::optional<BmpRows> rows = temp_->Rows()) {
+            if (services_.WriteJpeg(*rows, file_.path, file_.quality)) return PictureWritten::Done;
+            return rows->failed() ? PictureWritten::TempUnreadable : PictureWritten::WriteFailed;
+        }
+    }
     Picture& picture = *picture_;
     if (temp_ && !temp_->ReadInto(picture)) return PictureWritten::TempUnreadable;
     if (enhancements_.tone) CorrectTone(picture);

@@ -26,12 +26,17 @@ struct Enhancements {
     bool tone = false;
     bool saturation = false;
     bool pseudoSxga = false;
+    bool any() const { return tone || saturation || pseudoSxga; }
 };
 
 struct PictureFile {
     std::filesystem::path path;
     bool jpeg = true;
     int quality = 0;  // for JPEG
+    // False when nobody looks at the picture after its write: a plain JPEG then goes from
+    // the temporary bitmap to its file a band of rows at a time, and the picture is not
+    // read.
+    bool pictureWanted = true;
 };
 
 enum class PictureWritten { Done, TempUnreadable, WriteFailed };
@@ -45,8 +50,9 @@ class PictureWriter {
     PictureWriter& operator=(const PictureWriter&) = delete;
 
     bool Beside() const { return thread_.joinable(); }
-    // Reads picture from temp first when given one, enhances it in place and writes it
-    // into file. The picture and temp belong to the writer until Finish returns.
+    // Reads picture from temp first when given one (unless file says it is not wanted
+    // and nothing needs it), enhances it in place and writes it into file. The picture and temp
+    // belong to the writer until Finish returns.
     void Start(Picture& picture, TempBitmap* temp, const Enhancements& enhancements,
                const PictureFile& file);
     // What the enhancing, reading or writing threw is thrown here.

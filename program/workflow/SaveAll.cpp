@@ -118,7 +118,7 @@ std::optional<Failure> PictureTurns::Save(int number) {
                                     view_.PseudoSxgaChosen()};
     const bool jpeg = view_.JpegChosen();
     const PictureFile file{SaveAllFile(result_.folder, number, jpeg), jpeg,
-                           jpeg ? view_.Quality() : 0};
+                           jpeg ? view_.Quality() : 0, view_.ShowsPictures()};
     writer_.Start(picture, writerReads ? fetch.temp.get() : nullptr, enhancements, file);
     if (writer_.Beside() && number < count_) next_ = FetchPicture(number + 1);
     switch (writer_.Finish()) {

@@ -33,8 +33,12 @@ class SaveAllView {
     virtual bool PseudoSxgaChosen() = 0;
 
     virtual void ProcessEvents() = 0;
-    // The picture as written (before JPEG compression) and the file it went to.
+    // The picture as written (before JPEG compression) and the file it went to. The
+    // picture may be empty where ShowsPictures() is false.
     virtual void ShowPreview(const Picture& picture, const std::filesystem::path& file) = 0;
+    // False where ShowPreview looks at the file alone (the terminal), so that a picture
+    // that needs no changes can be written without being read whole.
+    virtual bool ShowsPictures() { return true; }
     // Asked after each picture; true ends the run there (the dialog is closing).
     virtual bool StopRequested() = 0;
     // True where a run should not pass over a silent camera (the terminal; the dialog

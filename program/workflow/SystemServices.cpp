@@ -64,14 +64,16 @@ namespace {
 
 class OpenTemp : public TempBitmap {
   public:
-    explicit OpenTemp(int fd) : fd_(fd) {}
+    OpenTemp(int fd, uint64_t size) : fd_(fd), size_(size) {}
     ~OpenTemp() override { close(fd_); }
     OpenTemp(const OpenTemp&) = delete;
     OpenTemp& operator=(const OpenTemp&) = delete;
     bool ReadInto(Picture& picture) override { return ReadImageInto(fd_, picture); }
+    std::optional<BmpRows> Rows() override { return BmpRows::Open(fd_, size_); }
 
   private:
     const int fd_;
+    const uint64_t size_;
 };
 
 }  // namespace
@@ -89,7 +91,7 @@ std::unique_ptr<TempBitmap> SystemServices::OpenTempBitmap(std::filesystem::path
         close(fd);
         return nullptr;
     }
-    return std::make_unique<OpenTemp>(fd);
+    return std::make_unique<OpenTemp>(fd, static_cast<uint64_t>(status.st_size));
 }
 
 bool SystemServices::WriteBmp(const Picture& picture, const std::filesystem::path& file) {
@@ -101,6 +103,11 @@ bool SystemServices::WriteJpeg(const Picture& picture, const std::filesystem::pa
                                int quality) {
     lastWriteError_.clear();
     return torv::WriteJpeg(picture, file, quality, jpegBuffer_, &lastWriteError_);
+}
+
+bool SystemServices::WriteJpeg(BmpRows& rows, const std::filesystem::path& file, int quality) {
+    lastWriteError_.clear();
+    return torv::WriteJpeg(rows, file, quality, jpegBuffer_, &lastWriteError_);
 }
 
 void SystemServices::Sleep(std::chrono::milliseconds duration) {

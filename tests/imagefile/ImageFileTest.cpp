@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -141,6 +143,63 @@ TEST_F(ImageFileTest, JpegWrittenThroughOneBufferMatchesAFreshCompressionPicture
             EXPECT_TRUE(ReadBytes(Path("out.jpg")) == *expected) << "quality " << quality;
         }
     }
+}
+
+TEST_F(ImageFileTest, JpegFromBitmapRowsMatchesJpegFromThePictureInEveryRowOrder) {
+    // Heights around the 16-row bands the rows are read in, and a photograph's size.
+    const struct {
+        Picture picture;
+        bool topDown;
+    } cases[] = {
+        {testing::Pattern(4, 1), false},           {testing::Pattern(8, 16), true},
+        {testing::NoisePicture(68, 17, 4), false}, {testing::NoisePicture(68, 43, 5), true},
+        {testing::Gradient(640, 480), false},
+    };
+    std::vector<uint8_t> buffer;
+    for (const auto& [picture, topDown] : cases) {
+        SCOPED_TRACE(std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+                     (topDown ? " top-down" : " bottom-up"));
+        const Bytes bmp = testing::BmpFile(picture, 24, topDown);
+        WriteBytes(Path("input.bmp"), bmp);
+        const int fd = open(Path("input.bmp").c_str(), O_RDONLY | O_CLOEXEC);
+        std::optional<BmpRows> rows = BmpRows::Open(fd, bmp.size());
+        ASSERT_TRUE(rows);
+        std::string error;
+        EXPECT_TRUE(WriteJpeg(*rows, Path("out.jpg"), 90, buffer, &error)) << error;
+        close(fd);
+        EXPECT_TRUE(ReadBytes(Path("out.jpg")) == EncodeJpeg(picture, 90));
+    }
+}
+
+TEST_F(ImageFileTest, BitmapRowsAreOnlyForPlainBitmapsAndFailWhenTheFileShrinks) {
+    const struct {
+        const char* name;
+        Bytes file;
+    } refused[] = {
+        {"rows with fill bytes", testing::BmpFile(testing::Pattern(5, 3), 24, false)},
+        {"32 bits", testing::BmpFile(testing::Pattern(4, 3), 32, false)},
+        {"png", testing::PngFile(testing::Pattern(4, 3), testing::PngKind::Rgb)},
+    };
+    for (const auto& [name, file] : refused) {
+        SCOPED_TRACE(name);
+        WriteBytes(Path("input"), file);
+        const int fd = open(Path("input").c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_FALSE(BmpRows::Open(fd, file.size()));
+        close(fd);
+    }
+
+    const Bytes bmp = testing::BmpFile(testing::NoisePicture(64, 48, 2), 24, false);
+    WriteBytes(Path("input"), bmp);
+    const int fd = open(Path("input").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_FALSE(BmpRows::Open(fd, bmp.size() - 1));
+    std::optional<BmpRows> rows = BmpRows::Open(fd, bmp.size());
+    ASSERT_TRUE(rows);
+    std::filesystem::resize_file(Path("input"), bmp.size() / 2);
+    std::vector<uint8_t> buffer;
+    EXPECT_FALSE(WriteJpeg(*rows, Path("out.jpg"), 90, buffer));
+    close(fd);
+    EXPECT_TRUE(rows->failed());
+    EXPECT_FALSE(std::filesystem::exists(Path("out.jpg")));
 }
 
 TEST_F(ImageFileTest, ReadsGreyAndCmykJpegAsColour) {

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include "ImageFile.h"
+#include "PictureWriter.h"
 #include "SystemServices.h"
 #include "TestFiles.h"
+#include "TestPictures.h"
 
 namespace torv {
 namespace {
@@ -52,6 +54,34 @@ TEST_F(SystemServicesTest, AnOpenedTemporaryBitmapReadsThePictureItWasOpenedWith
     EXPECT_EQ(read, first);
     EXPECT_TRUE(services.LoadTempBitmap(read, &temp));
     EXPECT_EQ(read, second);
+}
+
+// A plain JPEG that no view looks at is compressed from the bitmap's rows as they are
+// read, with the bytes the picture would give.
+TEST_F(SystemServicesTest, APlainJpegNobodyLooksAtIsWrittenStraightFromTheTemporaryBitmap) {
+    const Picture picture = testing::NoisePicture(640, 480, 3);
+    const PictureFile unseen{runtime / "out.jpg", true, 90, false};
+    PictureWriter writer(services, PictureWriting::InTurn);
+    std::filesystem::path temp;
+    Picture unread;
+
+    ASSERT_TRUE(WriteBmp(picture, runtime / "chtemp.bmp"));
+    std::unique_ptr<TempBitmap> opened = services.OpenTempBitmap(&temp);
+    ASSERT_TRUE(opened);
+    writer.Start(unread, opened.get(), {}, unseen);
+    EXPECT_EQ(writer.Finish(), PictureWritten::Done);
+    EXPECT_EQ(unread, Picture());
+    EXPECT_TRUE(testing::ReadBytes(unseen.path) == EncodeJpeg(picture, 90));
+
+    // Cut short after it was opened, the bitmap is unreadable: no failed write, no file.
+    std::filesystem::remove(unseen.path);
+    ASSERT_TRUE(WriteBmp(picture, runtime / "chtemp.bmp"));
+    opened = services.OpenTempBitmap(&temp);
+    ASSERT_TRUE(opened);
+    std::filesystem::resize_file(runtime / "chtemp.bmp", 100'000);
+    writer.Start(unread, opened.get(), {}, unseen);
+    EXPECT_EQ(writer.Finish(), PictureWritten::TempUnreadable);
+    EXPECT_FALSE(std::filesystem::exists(unseen.path));
 }
 
 TEST_F(SystemServicesTest, CreatesMissingParentsAndReportsWhatItCannotCreate) {
