@@ -44,19 +44,33 @@ class EndToEndTest : public ::testing::Test {
     std::string Stderr() { return ReadText(stderrFile); }
 };
 
+// The files of the one run folder torv save-all made under base.
+std::vector<std::filesystem::path> RunFolderFiles(const std::filesystem::path& base) {
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(base)) folders.push_back(entry);
+    EXPECT_EQ(folders.size(), 1u);
+    if (folders.size() != 1) return {};
+    EXPECT_TRUE(folders[0].filename().string().starts_with("torv画像"));
+    return FilesIn(folders[0]);
+}
+
 TEST_F(EndToEndTest, SaveAllCommandSavesEveryPictureAsDecoded) {
     ASSERT_TRUE(camera.Start());
     TakePictures(3);
-    ASSERT_EQ(RunTorv("save-all --bmp " + output.string()), 0) << Stderr();
+    const std::vector<Picture> decoded = DecodedStore(camera);
+    ASSERT_EQ(RunTorv("save-all --bmp " + (output / "bmp").string()), 0) << Stderr();
+    const std::vector<std::filesystem::path> bitmaps = RunFolderFiles(output / "bmp");
+    ASSERT_EQ(bitmaps.size(), 3u);
+    EXPECT_EQ(bitmaps[2].filename(), "TORV003.bmp");
+    EXPECT_EQ(ReadAll(bitmaps), decoded);
 
-    std::vector<std::filesystem::path> folders;
-    for (const auto& entry : std::filesystem::directory_iterator(output)) folders.push_back(entry);
-    ASSERT_EQ(folders.size(), 1u);
-    EXPECT_TRUE(folders[0].filename().string().starts_with("torv画像"));
-    const std::vector<std::filesystem::path> files = FilesIn(folders[0]);
-    ASSERT_EQ(files.size(), 3u);
-    EXPECT_EQ(files[2].filename(), "TORV003.bmp");
-    EXPECT_EQ(ReadAll(files), DecodedStore(camera));
+    // A plain JPEG is compressed from the temporary bitmap a band of rows at a time: the
+    // bytes must be those of the whole decoded picture.
+    ASSERT_EQ(RunTorv("save-all " + (output / "jpeg").string()), 0) << Stderr();
+    const std::vector<std::filesystem::path> jpegs = RunFolderFiles(output / "jpeg");
+    ASSERT_EQ(jpegs.size(), 3u);
+    for (size_t i = 0; i < jpegs.size(); ++i)
+        EXPECT_TRUE(ReadBytes(jpegs[i]) == EncodeJpeg(decoded[i], DefaultJpegQuality)) << i;
 }
 
 class NewPicturesEndToEndTest : public EndToEndTest {
