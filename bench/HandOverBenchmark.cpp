@@ -1,0 +1,104 @@
+// The writer's share of a plain save-all: a JPEG of quality 90 from the temporary bitmap
+// a fetch leaves, read whole into a picture first, or read a band of rows at a time as
+// the compressor takes them.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BitmapHeader.h"
+#include "Decoder.h"
+#include "EncodedPhotos.h"
+#include "ImageFile.h"
+
+namespace torv {
+namespace {
+
+// A decoded photograph as the hand-over bitmap, in a folder of its own under the
+// temporary directory, open for reading; closed and removed with the object.
+class HandOverFile {
+  public:
+    explicit HandOverFile(const std::vector<uint8_t>& decoded) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "torv-bench-XXXXXX");
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        folder_ = pattern;
+        const auto header = BitmapHeader(vindel::PictureWidth, vindel::PictureHeight);
+        std::ofstream(folder_ / "chtemp.bmp", std::ios::binary)
+            .write(reinterpret_cast<const char*>(header.data()), header.size())
+            .write(reinterpret_cast<const char*>(decoded.data()),
+                   static_cast<std::streamsize>(decoded.size()));
+        size_ = header.size() + decoded.size();
+        fd_ = open((folder_ / "chtemp.bmp").c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ~HandOverFile() {
+        if (fd_ >= 0) close(fd_);
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    HandOverFile(const HandOverFile&) = delete;
+    HandOverFile& operator=(const HandOverFile&) = delete;
+
+    int fd() const { return fd_; }
+    uint64_t size() const { return size_; }
+    std::filesystem::path Output() const { return folder_ / "TORV001.jpg"; }
+
+  private:
+    std::filesystem::path folder_;
+    uint64_t size_ = 0;
+    int fd_ = -1;
+};
+
+template <typename Write>
+void WriteFromHandOver(benchmark::State& state, const std::string& file, Write write) {
+    const EncodedPhoto* photo = PhotoFor(state, file);
+    if (!photo) return;
+    std::vector<uint8_t> decoded(vindel::DecodedPictureSize);
+    if (vindel::DecodePicture(photo->stream.data(), static_cast<int32_t>(photo->stream.size()),
+                              decoded.data()) != 1) {
+        state.SkipWithError("the decoder refused the encoded photograph");
+        return;
+    }
+    const HandOverFile handOver(decoded);
+    if (handOver.fd() < 0) {
+        state.SkipWithError("the hand-over bitmap cannot be written");
+        return;
+    }
+    Picture picture;
+    std::vector<uint8_t> buffer;
+    for (auto _ : state) {
+        if (!write(handOver, picture, buffer)) {
+            state.SkipWithError("the JPEG was not written");
+            return;
+        }
+    }
+}
+
+bool WholePicture(const HandOverFile& handOver, Picture& picture, std::vector<uint8_t>& buffer) {
+    return ReadImageInto(handOver.fd(), picture) &&
+           WriteJpeg(picture, handOver.Output(), 90, buffer);
+}
+
+bool Bands(const HandOverFile& handOver, Picture&, std::vector<uint8_t>& buffer) {
+    std::optional<BmpRows> rows = BmpRows::Open(handOver.fd(), handOver.size());
+    return rows && WriteJpeg(*rows, handOver.Output(), 90, buffer);
+}
+
+[[maybe_unused]] const bool registered = [] {
+    for (const char* file : DecodedPhotos) {
+        benchmark::RegisterBenchmark(BenchmarkName("HandOverToJpegWhole", file).c_str(),
+                                     WriteFromHandOver<decltype(&WholePicture)>, std::string(file),
+                                     &WholePicture)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(BenchmarkName("HandOverToJpegBands", file).c_str(),
+                                     WriteFromHandOver<decltype(&Bands)>, std::string(file), &Bands)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
+}  // namespace
+}  // namespace torv
