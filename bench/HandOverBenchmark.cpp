@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,17 +24,9 @@ namespace {
 // temporary directory, open for reading; closed and removed with the object.
 class HandOverFile {
   public:
-    explicit HandOverFile(const std::vector<uint8_t>& decoded) {
+    explicit HandOverFile(const std::vector<uint8_t>& decoded) : decoded_(decoded) {
         std::string pattern = (std::filesystem::temp_directory_path() / "torv-bench-XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr) return;
-        folder_ = pattern;
-        const auto header = BitmapHeader(vindel::PictureWidth, vindel::PictureHeight);
-        std::ofstream(folder_ / "chtemp.bmp", std::ios::binary)
-            .write(reinterpret_cast<const char*>(header.data()), header.size())
-            .write(reinterpret_cast<const char*>(decoded.data()),
-                   static_cast<std::streamsize>(decoded.size()));
-        size_ = header.size() + decoded.size();
-        fd_ = open((folder_ / "chtemp.bmp").c_str(), O_RDONLY | O_CLOEXEC);
+        if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
     }
     ~HandOverFile() {
         if (fd_ >= 0) close(fd_);
@@ -42,14 +35,35 @@ class HandOverFile {
     HandOverFile(const HandOverFile&) = delete;
     HandOverFile& operator=(const HandOverFile&) = delete;
 
+    // As in a run: a new file, written by the fetch on another processor, so that none
+    // of it is in this one's caches. False when it cannot be written.
+    bool Renew() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        if (folder_.empty()) return false;
+        const auto header = BitmapHeader(vindel::PictureWidth, vindel::PictureHeight);
+        std::ofstream(folder_ / "chtemp.bmp", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(header.data()), header.size())
+            .write(reinterpret_cast<const char*>(decoded_.data()),
+                   static_cast<std::streamsize>(decoded_.size()));
+        size_ = header.size() + decoded_.size();
+        std::fill(eviction_.begin(), eviction_.end(), ++evictions_);
+        benchmark::DoNotOptimize(eviction_.data());
+        fd_ = open((folder_ / "chtemp.bmp").c_str(), O_RDONLY | O_CLOEXEC);
+        return fd_ >= 0;
+    }
     int fd() const { return fd_; }
     uint64_t size() const { return size_; }
     std::filesystem::path Output() const { return folder_ / "TORV001.jpg"; }
 
   private:
+    const std::vector<uint8_t>& decoded_;
     std::filesystem::path folder_;
     uint64_t size_ = 0;
     int fd_ = -1;
+    // Larger than the caches a processor has to itself.
+    std::vector<uint8_t> eviction_ = std::vector<uint8_t>(8 << 20);
+    uint8_t evictions_ = 0;
 };
 
 template <typename Write>
@@ -62,14 +76,17 @@ void WriteFromHandOver(benchmark::State& state, const std::string& file, Write w
         state.SkipWithError("the decoder refused the encoded photograph");
         return;
     }
-    const HandOverFile handOver(decoded);
-    if (handOver.fd() < 0) {
-        state.SkipWithError("the hand-over bitmap cannot be written");
-        return;
-    }
+    HandOverFile handOver(decoded);
     Picture picture;
     std::vector<uint8_t> buffer;
     for (auto _ : state) {
+        state.PauseTiming();
+        const bool renewed = handOver.Renew();
+        state.ResumeTiming();
+        if (!renewed) {
+            state.SkipWithError("the hand-over bitmap cannot be written");
+            return;
+        }
         if (!write(handOver, picture, buffer)) {
             state.SkipWithError("the JPEG was not written");
             return;
