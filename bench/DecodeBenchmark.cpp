@@ -49,21 +49,15 @@ void DecompressJpeg(benchmark::State& state, const std::string& file) {
 // What save-all does to a picture besides decoding it: compressing the decoded frame at
 // the quality it saves with by default.
 void CompressDecodedPicture(benchmark::State& state, const std::string& file) {
-    const EncodedPhoto* photo = PhotoFor(state, file);
-    if (!photo) return;
-    std::vector<uint8_t> picture(vindel::DecodedPictureSize);
-    if (vindel::DecodePicture(photo->stream.data(), static_cast<int32_t>(photo->stream.size()),
-                              picture.data()) != 1) {
-        state.SkipWithError("the decoder refused the encoded photograph");
-        return;
-    }
+    const std::optional<std::vector<uint8_t>> picture = DecodedFrameFor(state, file);
+    if (!picture) return;
     TurboJpeg compressor(tjInitCompress());
     const unsigned long capacity = tjBufSize(FrameWidth, FrameHeight, TJSAMP_420);
     std::vector<uint8_t> jpeg(capacity);
     for (auto _ : state) {
         unsigned char* output = jpeg.data();
         unsigned long size = capacity;
-        if (tjCompress2(compressor.get(), picture.data(), FrameWidth, 0, FrameHeight, TJPF_BGR,
+        if (tjCompress2(compressor.get(), picture->data(), FrameWidth, 0, FrameHeight, TJPF_BGR,
                         &output, &size, TJSAMP_420, 90, TJFLAG_NOREALLOC | TJFLAG_BOTTOMUP) != 0) {
             state.SkipWithError(tjGetErrorStr2(compressor.get()));
             return;

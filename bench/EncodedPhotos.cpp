@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "Decoder.h"
 #include "Encoder.h"
 #include "FrameScaling.h"
 #include "ImageFile.h"
@@ -49,6 +50,19 @@ const EncodedPhoto* PhotoFor(benchmark::State& state, const std::string& file) {
     state.SkipWithError(
         (file + " is missing from " TORV_PHOTO_DIR " or cannot be encoded").c_str());
     return nullptr;
+}
+
+std::optional<std::vector<uint8_t>> DecodedFrameFor(benchmark::State& state,
+                                                    const std::string& file) {
+    const EncodedPhoto* photo = PhotoFor(state, file);
+    if (!photo) return std::nullopt;
+    std::vector<uint8_t> frame(vindel::DecodedPictureSize);
+    if (vindel::DecodePicture(photo->stream.data(), static_cast<int32_t>(photo->stream.size()),
+                              frame.data()) != 1) {
+        state.SkipWithError("the decoder refused the encoded photograph");
+        return std::nullopt;
+    }
+    return frame;
 }
 
 std::string BenchmarkName(const char* family, const std::string& file) {

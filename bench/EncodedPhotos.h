@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ const EncodedPhoto& EncodedPhotoOf(const std::string& file);
 
 // The photograph's encodings, or null after telling the benchmark why there are none.
 const EncodedPhoto* PhotoFor(benchmark::State& state, const std::string& file);
+
+// The photograph's frame as DecodePicture gives it, or empty after telling the benchmark
+// why there is none.
+std::optional<std::vector<uint8_t>> DecodedFrameFor(benchmark::State& state,
+                                                    const std::string& file);
 
 // "DecodePicture/coffee" for coffee.png.
 std::string BenchmarkName(const char* family, const std::string& file);

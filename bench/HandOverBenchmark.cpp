@@ -66,17 +66,23 @@ class HandOverFile {
     uint8_t evictions_ = 0;
 };
 
-template <typename Write>
-void WriteFromHandOver(benchmark::State& state, const std::string& file, Write write) {
-    const EncodedPhoto* photo = PhotoFor(state, file);
-    if (!photo) return;
-    std::vector<uint8_t> decoded(vindel::DecodedPictureSize);
-    if (vindel::DecodePicture(photo->stream.data(), static_cast<int32_t>(photo->stream.size()),
-                              decoded.data()) != 1) {
-        state.SkipWithError("the decoder refused the encoded photograph");
-        return;
-    }
-    HandOverFile handOver(decoded);
+// One way of writing the JPEG of the hand-over bitmap; false when it was not written.
+using HandOverWrite = bool (*)(const HandOverFile&, Picture&, std::vector<uint8_t>& buffer);
+
+bool WholePicture(const HandOverFile& handOver, Picture& picture, std::vector<uint8_t>& buffer) {
+    return ReadImageInto(handOver.fd(), picture) &&
+           WriteJpeg(picture, handOver.Output(), 90, buffer);
+}
+
+bool Bands(const HandOverFile& handOver, Picture&, std::vector<uint8_t>& buffer) {
+    std::optional<BmpRows> rows = BmpRows::Open(handOver.fd(), handOver.size());
+    return rows && WriteJpeg(*rows, handOver.Output(), 90, buffer);
+}
+
+void WriteFromHandOver(benchmark::State& state, const std::string& file, HandOverWrite write) {
+    const std::optional<std::vector<uint8_t>> decoded = DecodedFrameFor(state, file);
+    if (!decoded) return;
+    HandOverFile handOver(*decoded);
     Picture picture;
     std::vector<uint8_t> buffer;
     for (auto _ : state) {
@@ -94,24 +100,13 @@ void WriteFromHandOver(benchmark::State& state, const std::string& file, Write w
     }
 }
 
-bool WholePicture(const HandOverFile& handOver, Picture& picture, std::vector<uint8_t>& buffer) {
-    return ReadImageInto(handOver.fd(), picture) &&
-           WriteJpeg(picture, handOver.Output(), 90, buffer);
-}
-
-bool Bands(const HandOverFile& handOver, Picture&, std::vector<uint8_t>& buffer) {
-    std::optional<BmpRows> rows = BmpRows::Open(handOver.fd(), handOver.size());
-    return rows && WriteJpeg(*rows, handOver.Output(), 90, buffer);
-}
-
 [[maybe_unused]] const bool registered = [] {
     for (const char* file : DecodedPhotos) {
         benchmark::RegisterBenchmark(BenchmarkName("HandOverToJpegWhole", file).c_str(),
-                                     WriteFromHandOver<decltype(&WholePicture)>, std::string(file),
-                                     &WholePicture)
+                                     WriteFromHandOver, std::string(file), &WholePicture)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(BenchmarkName("HandOverToJpegBands", file).c_str(),
-                                     WriteFromHandOver<decltype(&Bands)>, std::string(file), &Bands)
+                                     WriteFromHandOver, std::string(file), &Bands)
             ->Unit(benchmark::kMicrosecond);
     }
     return true;

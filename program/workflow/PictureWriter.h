@@ -51,8 +51,8 @@ class PictureWriter {
 
     bool Beside() const { return thread_.joinable(); }
     // Reads picture from temp first when given one (unless file says it is not wanted
-    // and nothing needs it), enhances it in place and writes it into file. The picture and temp
-    // belong to the writer until Finish returns.
+    // and nothing needs it), enhances it in place and writes it into file. The picture
+    // and temp belong to the writer until Finish returns.
     void Start(Picture& picture, TempBitmap* temp, const Enhancements& enhancements,
                const PictureFile& file);
     // What the enhancing, reading or writing threw is thrown here.
