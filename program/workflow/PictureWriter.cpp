@@ -1,6 +1,7 @@
 #include "PictureWriter.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <csignal>
 #include <system_error>
@@ -28,10 +29,21 @@ class AllSignalsBlocked {
     sigset_t previous_;
 };
 
+// Whether this process may run on more than one processor at once.
+bool SeveralProcessors() {
+    cpu_set_t allowed;
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
+}
+
 }  // namespace
 
 PictureWriter::PictureWriter(JobServices& services, PictureWriting writing) : services_(services) {
     if (writing != PictureWriting::BesideNextFetch) return;
+    // On a single processor, a watching thread would hold up the one it waits for.
+    if (SeveralProcessors()) {
+        runWait_.Allow();
+        writerWait_.Allow();
+    }
     // A Ctrl-C reaches the run's thread, as it did before there was a second one.
     const AllSignalsBlocked blocked;
     try {
@@ -68,8 +80,10 @@ void PictureWriter::Start(Picture& picture, TempBitmap* temp, const Enhancements
 }
 
 PictureWritten PictureWriter::Finish() {
+    runWait_.Begin([this] { return !pending_; });
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !pending_; });
+    runWait_.End();
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
     return written_;
 }
@@ -106,13 +120,14 @@ void PictureWriter::Write() {
 }
 
 void PictureWriter::Serve() {
-    std::unique_lock lock(mutex_);
     for (;;) {
+        writerWait_.Begin([this] { return pending_ || quit_; });
+        std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return pending_ || quit_; });
+        writerWait_.End();
         if (!pending_) return;
         lock.unlock();
         Write();
-        lock.lock();
     }
 }
 

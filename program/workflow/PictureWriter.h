@@ -2,12 +2,14 @@
 // thread of their own while the run's thread fetches the next picture.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "ActiveWait.h"
 #include "JobServices.h"
 
 namespace torv {
@@ -73,8 +75,11 @@ class PictureWriter {
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool pending_ = false;  // started and not yet written
-    bool quit_ = false;
+    // Changed under the mutex; atomic so that a waiter may watch them without it.
+    std::atomic<bool> pending_ = false;  // started and not yet written
+    std::atomic<bool> quit_ = false;
+    ActiveWait runWait_;     // the run's thread, for a picture's file
+    ActiveWait writerWait_;  // the writer, for the next picture
     std::thread thread_;
 };
 

@@ -1,0 +1,45 @@
+// Waiting for another thread's hand-over by watching for it for a while before sleeping.
+#pragma once
+
+#include <chrono>
+
+namespace torv {
+
+// The two threads of a save-all run mostly hand a picture over within a fraction of a
+// millisecond. A waiter that sleeps meanwhile must be woken, often with its processor,
+// and an idle processor draws the driver's process away from the fetching thread's, so
+// that every round trip of a fetch needs a wake-up across processors. Watching for the
+// hand-over keeps both processors busy. A wait that outlasts the watch (behind a slow
+// enhanced picture) wastes it, so after one such wait the next sleeps at once.
+class ActiveWait {
+  public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::microseconds Watch{2000};
+
+    // Waits watch only once allowed, before the other thread starts.
+    void Allow() { allowed_ = true; }
+
+    // Returns when ready() holds, or when the watch is over or not worth it; the caller
+    // then sleeps on its condition as before.
+    template <typename Ready>
+    void Begin(const Ready& ready) {
+        start_ = Clock::now();
+        if (!allowed_ || last_ > Watch) return;
+        while (!ready() && Clock::now() - start_ < Watch) Relax();
+    }
+    // The wait is over: its length decides whether the next one watches.
+    void End() { last_ = Clock::now() - start_; }
+
+  private:
+    static void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    bool allowed_ = false;
+    Clock::time_point start_;
+    Clock::duration last_{};
+};
+
+}  // namespace torv
