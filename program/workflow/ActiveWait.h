@@ -1,6 +1,8 @@
 // Waiting for another thread's hand-over by watching for it for a while before sleeping.
 #pragma once
 
+#include <sched.h>
+
 #include <chrono>
 
 namespace torv {
@@ -9,8 +11,10 @@ namespace torv {
 // millisecond. A waiter that sleeps meanwhile must be woken, often with its processor,
 // and an idle processor draws the driver's process away from the fetching thread's, so
 // that every round trip of a fetch needs a wake-up across processors. Watching for the
-// hand-over keeps both processors busy. A wait that outlasts the watch (behind a slow
-// enhanced picture) wastes it, so after one such wait the next sleeps at once.
+// hand-over keeps both processors busy. The watcher gives way at every look to whatever
+// else is ready on its processor, so that it never holds up the driver's process or the
+// thread it waits for. A wait that outlasts the watch (behind a slow enhanced picture)
+// wastes it, so after one such wait the next sleeps at once.
 class ActiveWait {
   public:
     using Clock = std::chrono::steady_clock;
@@ -25,18 +29,12 @@ class ActiveWait {
     void Begin(const Ready& ready) {
         start_ = Clock::now();
         if (!allowed_ || last_ > Watch) return;
-        while (!ready() && Clock::now() - start_ < Watch) Relax();
+        while (!ready() && Clock::now() - start_ < Watch) sched_yield();
     }
     // The wait is over: its length decides whether the next one watches.
     void End() { last_ = Clock::now() - start_; }
 
   private:
-    static void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-
     bool allowed_ = false;
     Clock::time_point start_;
     Clock::duration last_{};
