@@ -12,9 +12,9 @@ namespace torv {
 // and an idle processor draws the driver's process away from the fetching thread's, so
 // that every round trip of a fetch needs a wake-up across processors. Watching for the
 // hand-over keeps both processors busy. The watcher gives way at every look to whatever
-// else is ready on its processor, so that it never holds up the driver's process or the
-// thread it waits for. A wait that outlasts the watch (behind a slow enhanced picture)
-// wastes it, so after one such wait the next sleeps at once.
+// else is ready on its processor, so that the driver's process or the thread it waits for
+// does not wait for the watch to end. A wait that outlasts the watch (behind a slow enhanced
+// picture) wastes it, so after one such wait the next sleeps at once.
 class ActiveWait {
   public:
     using Clock = std::chrono::steady_clock;

@@ -39,7 +39,8 @@ bool SeveralProcessors() {
 
 PictureWriter::PictureWriter(JobServices& services, PictureWriting writing) : services_(services) {
     if (writing != PictureWriting::BesideNextFetch) return;
-    // On a single processor, a watching thread would hold up the one it waits for.
+    // On a single processor there is no other processor to keep awake: watching would
+    // only take turns from the thread it waits for.
     if (SeveralProcessors()) {
         runWait_.Allow();
         writerWait_.Allow();
@@ -80,9 +81,10 @@ void PictureWriter::Start(Picture& picture, TempBitmap* temp, const Enhancements
 }
 
 PictureWritten PictureWriter::Finish() {
-    runWait_.Begin([this] { return !pending_; });
+    const auto written = [this] { return !pending_; };
+    runWait_.Begin(written);
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !pending_; });
+    changed_.wait(lock, written);
     runWait_.End();
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
     return written_;
@@ -121,9 +123,10 @@ void PictureWriter::Write() {
 
 void PictureWriter::Serve() {
     for (;;) {
-        writerWait_.Begin([this] { return pending_ || quit_; });
+        const auto startedOrQuit = [this] { return pending_ || quit_; };
+        writerWait_.Begin(startedOrQuit);
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return pending_ || quit_; });
+        changed_.wait(lock, startedOrQuit);
         writerWait_.End();
         if (!pending_) return;
         lock.unlock();
