@@ -28,8 +28,11 @@ constexpr char IntervalHelp[] =
     "  --quality N      JPEG quality, 1 to 100 (default %d)\n"
     "  --verbose        show the camera library's diagnostic lines (on stderr)\n\n"
     "Progress goes to stderr, the path of each saved file to stdout.\n"
+    "A lock another process holds on the camera or its hand-over file is waited for\n"
+    "at most 30 s.\n"
     "Exit status: 0 the run ended (Ctrl-C or the 127-picture limit), 1 a fetched\n"
-    "picture could not be read, 2 usage, 3 libVindel.so cannot be loaded, 4 no camera\n"
+    "picture could not be read or handed over (its lock file unusable, or kept by\n"
+    "another process), 2 usage, 3 libVindel.so cannot be loaded, 4 no camera\n"
     "at the start, 5 the directory or a file cannot be written, 7 the camera stopped\n"
     "answering during the run (checked after each shot that brought no picture).\n";
 
@@ -90,6 +93,7 @@ int ExitCodeOf(StepOutcome outcome) {
         case StepOutcome::WriteFailed:
             return ExitWriteFailed;
         case StepOutcome::TempLoadFailed:
+        case StepOutcome::HandOverFailed:
             return ExitFailure;
         default:
             return ExitSuccess;

@@ -32,7 +32,10 @@ constexpr char SaveAllHelp[] =
     "  --verbose      show the camera library's diagnostic lines (on stderr)\n\n"
     "Progress goes to stderr, the path of each saved file to stdout. Ctrl-C stops\n"
     "after the current picture.\n"
-    "Exit status: 0 done, 1 a fetched picture could not be read, 2 usage,\n"
+    "A lock another process holds on the camera or its hand-over file is waited for\n"
+    "at most 30 s.\n"
+    "Exit status: 0 done, 1 a fetched picture could not be read or handed over (its\n"
+    "lock file unusable, or kept by another process), 2 usage,\n"
     "3 libVindel.so cannot be loaded, 4 no camera, 5 the folder or a file cannot be\n"
     "written, 6 done but some pictures could not be fetched, 7 the camera stopped\n"
     "answering (or did not tell how many pictures it holds), 130 stopped by Ctrl-C.\n";
@@ -102,6 +105,7 @@ int ExitCodeOf(const SaveAllResult& result) {
         case SaveAllOutcome::WriteFailed:
             return ExitWriteFailed;
         case SaveAllOutcome::TempLoadFailed:
+        case SaveAllOutcome::HandOverFailed:
             break;
     }
     return ExitFailure;

@@ -13,7 +13,7 @@ namespace torv {
 
 int OpenOwnRegularFile(const char* path) {
     // O_NONBLOCK: a FIFO planted under the name must not block the open.
-    int fd = open(path, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
@@ -24,20 +24,23 @@ int OpenOwnRegularFile(const char* path) {
     return fd;
 }
 
-std::optional<RuntimeLock> RuntimeLock::Acquire(const char* name) {
-    std::optional<std::filesystem::path> runtime = RuntimeDirectory();
-    if (!runtime) return std::nullopt;
-    int fd = OpenOwnRegularFile((*runtime / name).c_str());
-    if (fd < 0) return std::nullopt;
-    int locked;
-    do {
-        locked = flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        close(fd);
-        return std::nullopt;
+std::optional<RuntimeLock> RuntimeLock::Acquire(const char* name, LockWaiter& waiter,
+                                                LockWaitResult* why) {
+    LockWaitResult result{LockWaitEnd::Failed, {}, ENOTDIR};
+    int fd = -1;
+    if (std::optional<std::filesystem::path> runtime = RuntimeDirectory()) {
+        fd = OpenOwnRegularFile((*runtime / name).c_str());
+        result = fd < 0 ? LockWaitResult{LockWaitEnd::Failed, {}, errno} : WaitForLock(fd, waiter);
     }
-    return RuntimeLock(fd);
+    if (why != nullptr) *why = result;
+    if (result.end == LockWaitEnd::Locked) return RuntimeLock(fd);
+    if (fd >= 0) close(fd);
+    return std::nullopt;
+}
+
+std::optional<RuntimeLock> RuntimeLock::Acquire(const char* name) {
+    LockWaiter plain;
+    return Acquire(name, plain);
 }
 
 RuntimeLock::~RuntimeLock() {

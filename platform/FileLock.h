@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "LockWait.h"
+
 namespace torv {
 
 // Held by libVindel for the whole of one camera command, so that the requests of one
@@ -14,11 +16,15 @@ inline constexpr char HandOverLockName[] = "chtemp.lock";
 
 // An exclusive flock on <runtime>/<name>, released when the object goes. The file is
 // created when missing and never removed; it is used only when it is a regular file of
-// the effective user reached without a symbolic link.
+// the effective user reached without a symbolic link. Its holder's pid is written in it.
 class RuntimeLock {
   public:
-    // Waits for the lock; empty when the runtime directory or the lock file cannot be
-    // used.
+    // Waits for the lock as WaitForLock does. Empty when the runtime directory or the
+    // lock file cannot be used (*why then ends Failed), or when the wait ended Busy or
+    // Stopped.
+    static std::optional<RuntimeLock> Acquire(const char* name, LockWaiter& waiter,
+                                              LockWaitResult* why = nullptr);
+    // With the plain waiter: ended by a signal handled on this thread.
     static std::optional<RuntimeLock> Acquire(const char* name);
 
     RuntimeLock(RuntimeLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -32,7 +38,7 @@ class RuntimeLock {
     int fd_;
 };
 
-// Opens path for reading only when it is a regular file of the effective user and no
+// Opens path for reading and writing only when it is a regular file of the effective user and no
 // part of its last step is a link; created (mode 0600) when missing. -1 otherwise,
 // with errno set (ELOOP for a link, EINVAL for anything that is not such a file).
 int OpenOwnRegularFile(const char* path);

@@ -30,14 +30,6 @@ std::string FormatGuid(const Guid& g) {
     return text;
 }
 
-std::filesystem::path RuntimeDirectoryName() {
-    const char* own = std::getenv("TORV_RUNTIME_DIR");
-    if (own != nullptr && *own != '\0') return own;
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg != nullptr && *xdg != '\0') return std::filesystem::path(xdg) / "torv";
-    return "/tmp/torv-" + std::to_string(geteuid());
-}
-
 // The class name of the camera's device interface, "{4299b540-66c0-11d3-9a79-0080c83c53db}",
 // formatted from its 16-byte layout.
 const char* CameraInterfaceClassName() {
@@ -87,6 +79,14 @@ std::optional<std::filesystem::path> CheckCameraClassDirectory(IfMissing ifMissi
 }
 
 }  // namespace
+
+std::filesystem::path RuntimeDirectoryName() {
+    const char* own = std::getenv("TORV_RUNTIME_DIR");
+    if (own != nullptr && *own != '\0') return own;
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg != nullptr && *xdg != '\0') return std::filesystem::path(xdg) / "torv";
+    return "/tmp/torv-" + std::to_string(geteuid());
+}
 
 RuntimeDirectoryChecksOnce::RuntimeDirectoryChecksOnce() : outermost_(checksOnce == nullptr) {
     if (outermost_) checksOnce = this;

@@ -7,7 +7,10 @@
 
 namespace torv {
 
-// $TORV_RUNTIME_DIR, else $XDG_RUNTIME_DIR/torv, else /tmp/torv-<uid>; created with
+// $TORV_RUNTIME_DIR, else $XDG_RUNTIME_DIR/torv, else /tmp/torv-<uid>, unchecked.
+std::filesystem::path RuntimeDirectoryName();
+
+// RuntimeDirectoryName(), created with
 // mode 0700 when missing. Empty when the directory is not one we may trust: not a
 // directory (a symbolic link is refused), not owned by the effective user, or
 // writable by group or others.

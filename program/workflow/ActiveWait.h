@@ -18,7 +18,11 @@ namespace torv {
 class ActiveWait {
   public:
     using Clock = std::chrono::steady_clock;
+    using Now = Clock::time_point (*)();
     static constexpr std::chrono::microseconds Watch{2000};
+
+    // now tells the time the watch is measured by.
+    explicit ActiveWait(Now now = &Clock::now) : now_(now) {}
 
     // Waits watch only once allowed, before the other thread starts.
     void Allow() { allowed_ = true; }
@@ -27,14 +31,15 @@ class ActiveWait {
     // then sleeps on its condition as before.
     template <typename Ready>
     void Begin(const Ready& ready) {
-        start_ = Clock::now();
+        start_ = now_();
         if (!allowed_ || last_ > Watch) return;
-        while (!ready() && Clock::now() - start_ < Watch) sched_yield();
+        while (!ready() && now_() - start_ < Watch) sched_yield();
     }
     // The wait is over: its length decides whether the next one watches.
-    void End() { last_ = Clock::now() - start_; }
+    void End() { last_ = now_() - start_; }
 
   private:
+    Now now_;
     bool allowed_ = false;
     Clock::time_point start_;
     Clock::duration last_{};

@@ -40,9 +40,17 @@ StepOutcome IntervalShooting::Step() {
         Stop();
         return StepOutcome::LibraryUnavailable;
     }
+    HandOverHold handOver(services_);
+    if (handOver.State() != HandOver::Held) {
+        Stop();
+        if (handOver.State() == HandOver::Stopped) return StepOutcome::Stopped;
+        view_.ShowMessage(handOver.Problem());
+        return StepOutcome::HandOverFailed;
+    }
     const int count = camera->PictureCount();
     view_.OpenShootingWindow();
-    StepOutcome outcome = Shoot(*camera, time, directory, count);
+    StepOutcome outcome = Shoot(*camera, handOver, time, directory, count);
+    handOver.Release();
     if (outcome == StepOutcome::Saved || outcome == StepOutcome::NothingFetched) {
         if (count >= ShotLimit) {
             Stop();
@@ -56,15 +64,15 @@ StepOutcome IntervalShooting::Step() {
     return outcome;
 }
 
-StepOutcome IntervalShooting::Shoot(const CameraPort& camera, const LocalTime& time,
-                                    const std::string& directory, int count) {
+StepOutcome IntervalShooting::Shoot(const CameraPort& camera, HandOverHold& handOver,
+                                    const LocalTime& time, const std::string& directory,
+                                    int count) {
     const std::string number = std::to_string(count + 1);
     view_.SetShootingLabel("撮影中:" + number);
     view_.ProcessEvents();
     camera.TakePicture();
     view_.SetShootingLabel("取り込み中:" + number);
     view_.ProcessEvents();
-    HandOverHold handOver(services_);
     if (!camera.FetchPicture(count)) return StepOutcome::NothingFetched;
 
     std::filesystem::path temp;

@@ -49,6 +49,8 @@ enum class StepOutcome {
     LimitReached,
     FolderFailed,
     TempLoadFailed,
+    HandOverFailed,  // the hand-over lock could not be used, or another process kept it
+    Stopped,         // by the user while the step waited for the hand-over
     WriteFailed,
 };
 
@@ -69,12 +71,14 @@ class IntervalShooting {
     void StartStop();
     // Ends a run in progress; does nothing when idle.
     void Stop();
-    // One timer expiry: count, shoot, fetch, save.
+    // One timer expiry: count, shoot, fetch, save. The hand-over is held from before the
+    // count until the picture is read, so that no other process's shot or fetch comes
+    // between the count and the fetch of this step's own shot.
     StepOutcome Step();
 
   private:
-    StepOutcome Shoot(const CameraPort& camera, const LocalTime& time, const std::string& directory,
-                      int count);
+    StepOutcome Shoot(const CameraPort& camera, HandOverHold& handOver, const LocalTime& time,
+                      const std::string& directory, int count);
 
     JobServices& services_;
     IntervalView& view_;

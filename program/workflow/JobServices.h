@@ -25,6 +25,9 @@ struct LocalTime {
     int millisecond = 0;
 };
 
+// How an attempt to hold the hand-over ended.
+enum class HandOver { Held, Stopped, Failed };
+
 // How an attempt to create a run's own folder ended.
 enum class NewFolder { Created, Exists, Failed };
 
@@ -60,7 +63,10 @@ class JobServices {
     // The temporary bitmap is one file for every process of the runtime directory: a
     // job holds the hand-over from just before its fetch until it has opened the file
     // (or read the picture), so that no other process replaces the file in between.
-    virtual void HoldHandOver() = 0;
+    // A hold waits a bounded time for another process's; Failed (with *problem saying
+    // why: the lock cannot be used, or its holder kept it) or Stopped (by the user)
+    // means no fetch may go ahead.
+    virtual HandOver HoldHandOver(std::string* problem) = 0;
     virtual void ReleaseHandOver() = 0;
     // Opens the temporary bitmap file a fetch left; *path names that file. Empty when it
     // cannot be opened.
@@ -95,10 +101,12 @@ class JobServices {
                              std::string* error) = 0;
 };
 
-// The hand-over held for the life of the object or until Release().
+// The hand-over held for the life of the object or until Release(), when it could be.
 class HandOverHold {
   public:
-    explicit HandOverHold(JobServices& services) : services_(&services) { services.HoldHandOver(); }
+    explicit HandOverHold(JobServices& services)
+        : state_(services.HoldHandOver(&problem_)),
+          services_(state_ == HandOver::Held ? &services : nullptr) {}
     ~HandOverHold() { Release(); }
     HandOverHold(const HandOverHold&) = delete;
     HandOverHold& operator=(const HandOverHold&) = delete;
@@ -106,8 +114,12 @@ class HandOverHold {
         if (services_ != nullptr) services_->ReleaseHandOver();
         services_ = nullptr;
     }
+    HandOver State() const { return state_; }
+    const std::string& Problem() const { return problem_; }
 
   private:
+    std::string problem_;
+    HandOver state_;
     JobServices* services_;
 };
 

@@ -17,6 +17,7 @@ inline constexpr char TempLoadFailedText[] = "一時ファイルを読み込め�
 inline constexpr char WriteFailedText[] = "画像ファイルを保存できませんでした: ";
 inline constexpr char CountFailedText[] = "the camera did not answer the picture count request";
 inline constexpr char CameraLostText[] = "the camera stopped answering; the run ends here";
+inline constexpr char CameraInUseText[] = "the camera is in use by ";
 inline constexpr char SavedPicturesDamagedText[] =
     "the record of saved pictures cannot be trusted, so every picture is saved and the record "
     "rewritten: ";

@@ -39,6 +39,7 @@ struct Fetch {
     bool fetched = false;
     std::unique_ptr<TempBitmap> temp;  // empty when it could not be opened
     std::filesystem::path tempPath;
+    std::optional<Failure> refused;  // no fetch was made: the hand-over could not be held
 };
 
 // The pictures of one run, each in its turn. A writer beside the run's thread writes a
@@ -83,6 +84,10 @@ class PictureTurns {
 Fetch PictureTurns::FetchPicture(int number) {
     Fetch fetch;
     HandOverHold handOver(services_);
+    if (handOver.State() == HandOver::Stopped) fetch.refused = Failure{SaveAllOutcome::Stopped, {}};
+    if (handOver.State() == HandOver::Failed)
+        fetch.refused = Failure{SaveAllOutcome::HandOverFailed, handOver.Problem()};
+    if (fetch.refused) return fetch;
     fetch.fetched = camera_.FetchPicture(number - 1);
     if (fetch.fetched) fetch.temp = services_.OpenTempBitmap(&fetch.tempPath);
     return fetch;
@@ -92,6 +97,7 @@ std::optional<Failure> PictureTurns::Save(int number) {
     const Fetch fetch =
         next_ ? std::move(*std::exchange(next_, std::nullopt)) : FetchPicture(number);
     Picture& picture = picture_;
+    if (fetch.refused) return fetch.refused;
     if (!fetch.fetched) {
         if (view_.ReportsCameraFaults() && !camera_.IsPresent())
             return Failure{SaveAllOutcome::CameraLost, CameraLostText};
@@ -194,7 +200,7 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
     view.CloseProgress();
     if (failure) {
         result.outcome = failure->outcome;
-        view.ShowMessage(failure->message);
+        if (!failure->message.empty()) view.ShowMessage(failure->message);
     }
     return result;
 }

@@ -55,6 +55,7 @@ enum class SaveAllOutcome {
     NoCamera,
     FolderFailed,
     TempLoadFailed,
+    HandOverFailed,  // the hand-over lock could not be used, or another process kept it
     WriteFailed,
     CountFailed,
     CameraLost,

@@ -13,6 +13,7 @@
 #include "AtomicFile.h"
 #include "CameraLibrary.h"
 #include "ImageFile.h"
+#include "JobTexts.h"
 #include "RuntimeDirectory.h"
 
 namespace torv {
@@ -50,12 +51,40 @@ NewFolder SystemServices::CreateNewDirectory(const std::filesystem::path& direct
     return errno == EEXIST ? NewFolder::Exists : NewFolder::Failed;
 }
 
-// Without the lock (no usable runtime directory or lock file) the fetch goes ahead
-// alone, as it would for any other caller of the library.
-void SystemServices::HoldHandOver() {
+namespace {
+
+// Why the lock file NAME in the runtime directory could not be used: not a regular file
+// of this user (EINVAL), the errno of its open or lock, or a runtime directory that
+// cannot be trusted (ENOTDIR).
+std::string UnusableLockText(const char* name, int error) {
+    const std::string directory = RuntimeDirectoryName().string();
+    if (error == ENOTDIR) return "the runtime directory " + directory + " cannot be used";
+    const std::string reason =
+        error == EINVAL ? "not a regular file of this user" : std::strerror(error);
+    return directory + "/" + name + " cannot be used: " + reason;
+}
+
+}  // namespace
+
+HandOver SystemServices::HoldHandOver(std::string* problem) {
     handOver_.reset();
-    if (std::optional<RuntimeLock> lock = RuntimeLock::Acquire(HandOverLockName))
+    LockWaitResult result;
+    if (std::optional<RuntimeLock> lock =
+            RuntimeLock::Acquire(HandOverLockName, *lockWaiter_, &result))
         handOver_.emplace(std::move(*lock));
+    switch (result.end) {
+        case LockWaitEnd::Locked:
+            return HandOver::Held;
+        case LockWaitEnd::Stopped:
+            return HandOver::Stopped;
+        case LockWaitEnd::Busy:
+            *problem = CameraInUseText + result.holder.Describe();
+            break;
+        case LockWaitEnd::Failed:
+            *problem = UnusableLockText(HandOverLockName, result.error);
+            break;
+    }
+    return HandOver::Failed;
 }
 
 void SystemServices::ReleaseHandOver() { handOver_.reset(); }

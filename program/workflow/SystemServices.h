@@ -13,7 +13,7 @@ class SystemServices : public JobServices {
     LocalTime Now() override;
     bool CreateDirectories(const std::filesystem::path& directory) override;
     NewFolder CreateNewDirectory(const std::filesystem::path& directory) override;
-    void HoldHandOver() override;
+    HandOver HoldHandOver(std::string* problem) override;
     void ReleaseHandOver() override;
     std::unique_ptr<TempBitmap> OpenTempBitmap(std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
@@ -25,7 +25,13 @@ class SystemServices : public JobServices {
     bool ReplaceFile(const std::filesystem::path& file, const std::string& contents,
                      std::string* error) override;
 
+    // Who waits for a lock held by another process (the plain waiter when not set): it
+    // may tell the user and end the wait on a stop. It must outlive this object.
+    void SetLockWaiter(LockWaiter& waiter) { lockWaiter_ = &waiter; }
+
   private:
+    LockWaiter plainWaiter_;
+    LockWaiter* lockWaiter_ = &plainWaiter_;
     std::optional<RuntimeLock> handOver_;
     std::string lastWriteError_;
     std::vector<uint8_t> jpegBuffer_;  // kept from one picture to the next

@@ -84,10 +84,12 @@ NewFolder FakeServices::CreateNewDirectory(const std::filesystem::path& director
     return directories.insert(directory).second ? NewFolder::Created : NewFolder::Exists;
 }
 
-void FakeServices::HoldHandOver() {
+HandOver FakeServices::HoldHandOver(std::string* problem) {
     Record("hold hand-over");
     EXPECT_FALSE(handOverHeld) << "held twice";
-    handOverHeld = true;
+    handOverHeld = handOverOutcome == HandOver::Held;
+    if (handOverOutcome == HandOver::Failed) *problem = "the hand-over is kept";
+    return handOverOutcome;
 }
 
 void FakeServices::ReleaseHandOver() {

@@ -60,6 +60,7 @@ class FakeServices : public JobServices {
     std::set<std::filesystem::path> unreadable;
     int liveLibraries = 0;
     bool handOverHeld = false;
+    HandOver handOverOutcome = HandOver::Held;               // what a hold ends with
     std::function<void(std::chrono::milliseconds)> onSleep;  // e.g. to move the clock on
     std::function<void(const std::filesystem::path&)> onWrite;
     // Picture files may be written on a thread of their own while the run's thread goes
@@ -76,7 +77,7 @@ class FakeServices : public JobServices {
     LocalTime Now() override { return time; }
     bool CreateDirectories(const std::filesystem::path& directory) override;
     NewFolder CreateNewDirectory(const std::filesystem::path& directory) override;
-    void HoldHandOver() override;
+    HandOver HoldHandOver(std::string* problem) override;
     void ReleaseHandOver() override;
     std::unique_ptr<TempBitmap> OpenTempBitmap(std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;

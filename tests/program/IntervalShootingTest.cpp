@@ -45,26 +45,13 @@ TEST(IntervalShootingTest, StepRunsInOrderOnAnEmptyCamera) {
     IntervalRig rig;
     rig.run.StartStop();
     EXPECT_EQ(rig.run.Step(), StepOutcome::Saved);
-    const Log expected = {"mkdir /pics/",
-                          "load library",
-                          "send 1",
-                          "shooting open",
-                          "label 撮影中:1",
-                          "events",
-                          "send 2",
-                          "label 取り込み中:1",
-                          "events",
-                          "hold hand-over",
-                          "send 11",
-                          "load temp",
-                          "release hand-over",
-                          "label 保存中:1",
-                          "show picture",
-                          "events",
-                          "write " + File + " q90",
-                          "release library",
-                          "sleep 1000",
-                          "shooting close"};
+    // The hand-over is held from before the count: no other shot or fetch comes between.
+    const Log expected = {
+        "mkdir /pics/",           "load library",    "hold hand-over", "send 1",
+        "shooting open",          "label 撮影中:1",  "events",         "send 2",
+        "label 取り込み中:1",     "events",          "send 11",        "load temp",
+        "release hand-over",      "label 保存中:1",  "show picture",   "events",
+        "write " + File + " q90", "release library", "sleep 1000",     "shooting close"};
     EXPECT_EQ(rig.services.log, expected);
     EXPECT_EQ(rig.services.files[File].picture, CameraPicture(0));
     EXPECT_EQ(Observe(rig), Running);
@@ -158,6 +145,12 @@ TEST(IntervalShootingTest, EveryWayOfStoppingLeavesTheSameIdleState) {
              r.services.unwritable = {File};
              EXPECT_EQ(r.run.Step(), StepOutcome::WriteFailed);
          }},
+        {"stop while waiting for the hand-over",
+         [](IntervalRig& r) {
+             r.services.handOverOutcome = HandOver::Stopped;
+             EXPECT_EQ(r.run.Step(), StepOutcome::Stopped);
+             EXPECT_TRUE(r.services.files.empty());
+         }},
     };
     for (const Case& c : cases) {
         IntervalRig rig;
@@ -179,6 +172,8 @@ TEST(IntervalShootingTest, FailuresStopTheRunWithAMessageNamingThePath) {
          "一時ファイルを読み込めませんでした: /run/torv/chtemp.bmp"},
         {[](FakeServices& s) { s.unwritable = {File}; }, StepOutcome::WriteFailed,
          "画像ファイルを保存できませんでした: " + File},
+        {[](FakeServices& s) { s.handOverOutcome = HandOver::Failed; }, StepOutcome::HandOverFailed,
+         "the hand-over is kept"},
     };
     for (const Case& c : cases) {
         IntervalRig rig;

@@ -258,6 +258,8 @@ TEST(SaveAllTest, FailuresReportThePathAndLeaveTheDialogIdle) {
         {[](FakeServices& s) { s.unwritable = {Folder + "TORV002.jpg"}; },
          "画像ファイルを保存できませんでした: " + Folder + "TORV002.jpg",
          SaveAllOutcome::WriteFailed, 1},
+        {[](FakeServices& s) { s.handOverOutcome = HandOver::Failed; }, "the hand-over is kept",
+         SaveAllOutcome::HandOverFailed, 0},
     };
     for (const Case& c : cases) {
         SaveAllRig rig;
@@ -277,6 +279,16 @@ TEST(SaveAllTest, ClosingDuringARunStopsAfterTheCurrentPicture) {
     rig.view.onEvents = [&] { rig.view.stopRequested = true; };
     EXPECT_EQ(rig.Run().outcome, SaveAllOutcome::Stopped);
     EXPECT_EQ(FileNames(rig), std::vector<std::string>{Folder + "TORV001.jpg"});
+    ExpectIdle(rig);
+}
+
+TEST(SaveAllTest, AStopWhileWaitingForTheHandOverEndsTheRunWithoutAWord) {
+    SaveAllRig rig;
+    rig.services.camera.pictures = 2;
+    rig.services.handOverOutcome = HandOver::Stopped;
+    EXPECT_EQ(rig.Run().outcome, SaveAllOutcome::Stopped);
+    EXPECT_TRUE(rig.services.files.empty());
+    EXPECT_TRUE(rig.view.messages.empty());
     ExpectIdle(rig);
 }
 

@@ -105,7 +105,8 @@ TEST_F(SystemServicesTest, ANewDirectoryIsCreatedOnlyWhenNothingHasItsName) {
 // The hand-over is one lock for every process of the runtime directory: while this
 // job holds it, another process's hold waits.
 TEST_F(SystemServicesTest, HoldingTheHandOverKeepsOtherProcessesWaiting) {
-    services.HoldHandOver();
+    std::string problem;
+    ASSERT_EQ(services.HoldHandOver(&problem), HandOver::Held);
     const int descriptor = open((runtime / HandOverLockName).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(descriptor, 0);
     // A separate open file description, as another process has.
@@ -113,6 +114,14 @@ TEST_F(SystemServicesTest, HoldingTheHandOverKeepsOtherProcessesWaiting) {
     services.ReleaseHandOver();
     EXPECT_EQ(flock(descriptor, LOCK_EX | LOCK_NB), 0);
     close(descriptor);
+}
+
+// Without the lock another process's fetch could replace the picture: no fetch.
+TEST_F(SystemServicesTest, AnUnusableHandOverLockIsAFailureThatSaysWhy) {
+    std::filesystem::create_directory(runtime / HandOverLockName);
+    std::string problem;
+    EXPECT_EQ(services.HoldHandOver(&problem), HandOver::Failed);
+    EXPECT_EQ(problem, (runtime / HandOverLockName).string() + " cannot be used: Is a directory");
 }
 
 TEST_F(SystemServicesTest, ReadsOnlyASmallRegularFileWhole) {

@@ -1,0 +1,111 @@
+#include "LockWait.h"
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+namespace torv {
+namespace {
+
+constexpr std::chrono::milliseconds FirstPause{1};
+constexpr std::chrono::milliseconds LongestPause{50};
+
+pid_t PidWrittenIn(int fd) {
+    char text[24] = {};
+    const ssize_t got = pread(fd, text, sizeof text - 1, 0);
+    if (got <= 0) return 0;
+    long pid = 0;
+    return std::sscanf(text, "%ld", &pid) == 1 && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+// The first process the kernel's lock table lists as holding a lock on the file of fd.
+// Lines read "1: FLOCK  ADVISORY  WRITE PID MAJ:MIN:INODE 0 EOF"; a waiter's line has
+// "->" after the number, so it does not match.
+pid_t PidInLockTable(int fd) {
+    struct stat file {};
+    if (fstat(fd, &file) != 0) return 0;
+    std::ifstream table("/proc/locks");
+    std::string line;
+    while (std::getline(table, line)) {
+        long pid = 0;
+        unsigned fileMajor = 0, fileMinor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line.c_str(), "%*d: %*s %*s %*s %ld %x:%x:%lu", &pid, &fileMajor,
+                        &fileMinor, &inode) == 4 &&
+            inode == file.st_ino && fileMajor == major(file.st_dev) &&
+            fileMinor == minor(file.st_dev))
+            return static_cast<pid_t>(pid);
+    }
+    return 0;
+}
+
+std::string CommandName(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// Best effort: a waiter without it falls back on the lock table.
+bool WriteOwnPid(int fd) {
+    const std::string text = std::to_string(getpid()) + "\n";
+    return ftruncate(fd, 0) == 0 &&
+           pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
+}  // namespace
+
+std::string LockHolder::Describe() const {
+    if (pid == 0) return "another process";
+    std::string text = "process " + std::to_string(pid);
+    if (!name.empty()) text += " (" + name + ")";
+    return text;
+}
+
+LockHolder HolderOf(int fd) {
+    LockHolder holder;
+    holder.pid = PidWrittenIn(fd);
+    if (holder.pid == 0) holder.pid = PidInLockTable(fd);
+    if (holder.pid != 0) holder.name = CommandName(holder.pid);
+    return holder;
+}
+
+bool LockWaiter::Pause(std::chrono::milliseconds length) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(length);
+    const timespec pause{static_cast<time_t>(seconds.count()),
+                         static_cast<long>((length - seconds).count() * 1000000)};
+    // An interrupted sleep is a handled signal: the user's stop, not a reason to go on.
+    return nanosleep(&pause, nullptr) == 0;
+}
+
+LockWaitResult WaitForLock(int fd, LockWaiter& waiter, std::chrono::milliseconds limit) {
+    const LockWaiter::Clock::time_point start = waiter.Now();
+    std::chrono::milliseconds pause = FirstPause;
+    bool told = false;
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            WriteOwnPid(fd);
+            return {LockWaitEnd::Locked, {}, 0};
+        }
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return {LockWaitEnd::Failed, {}, errno};
+        const auto waited = waiter.Now() - start;
+        if (waited >= limit) return {LockWaitEnd::Busy, HolderOf(fd), 0};
+        if (!told && waited >= LockWaitNotice) {
+            waiter.StillWaiting(HolderOf(fd));
+            told = true;
+        }
+        if (!waiter.Pause(pause)) return {LockWaitEnd::Stopped, {}, 0};
+        pause = std::min(pause * 2, LongestPause);
+    }
+}
+
+}  // namespace torv
