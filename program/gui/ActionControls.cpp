@@ -22,7 +22,7 @@ void MakeActionDialog(QWidget* dialog, const char* name, int width, int height) 
 }
 
 QLineEdit* MakeDirectoryEdit(QWidget* dialog, QRect place, int fontPixels) {
-    auto* edit = Make<QLineEdit>(dialog, "DirectoryEdit", place);
+    auto* edit = Make<QLineEdit>(dialog, "directoryEdit", place);
     edit->setReadOnly(true);
     edit->setStyleSheet("QLineEdit { border: 1px solid black; padding: 0 1px; }");  // flat
     edit->setFont(JapaneseFont(fontPixels, false));
@@ -31,8 +31,8 @@ QLineEdit* MakeDirectoryEdit(QWidget* dialog, QRect place, int fontPixels) {
     return edit;
 }
 
-QPushButton* MakeReferButton(QWidget* dialog, QRect place, bool underlined) {
-    auto* button = Make<QPushButton>(dialog, "ReferButton", place, "参照...");
+QPushButton* MakeBrowseButton(QWidget* dialog, QRect place, bool underlined) {
+    auto* button = Make<QPushButton>(dialog, "browseButton", place, "参照...");
     MakeLinkButton(button, JapaneseFont(15, true, underlined), Qt::AlignHCenter);
     button->setFocusPolicy(Qt::NoFocus);  // a speed button takes no focus
     button->setAutoDefault(false);
@@ -52,8 +52,8 @@ QLabel* MakeReadOut(QWidget* dialog, const char* name, QRect place) {
     return label;
 }
 
-QSlider* MakeQualityTrackBar(QWidget* dialog, QRect place) {
-    QSlider* bar = MakeTrackBar(dialog, "JpegTrackBar", place, MinJpegQuality, MaxJpegQuality,
+QSlider* MakeQualitySlider(QWidget* dialog, QRect place) {
+    QSlider* bar = MakeTrackBar(dialog, "qualitySlider", place, MinJpegQuality, MaxJpegQuality,
                                 DefaultJpegQuality);
     bar->setToolTip("圧縮率は高いほうが高画質ですがファイルサイズが大きくなります");
     return bar;

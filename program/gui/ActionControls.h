@@ -22,14 +22,14 @@ void MakeActionDialog(QWidget* dialog, const char* name, int width, int height);
 // Read-only, flat border, in its own regular face; starts at the default folder.
 QLineEdit* MakeDirectoryEdit(QWidget* dialog, QRect place, int fontPixels);
 // "参照...": a link-style speed button, bold blue, centred, underlined or not.
-QPushButton* MakeReferButton(QWidget* dialog, QRect place, bool underlined);
+QPushButton* MakeBrowseButton(QWidget* dialog, QRect place, bool underlined);
 // The button that starts a run. It is never the dialog's default button, so Enter
 // pressed anywhere in the dialog starts nothing; a click or Space does.
 QPushButton* MakeRunButton(QWidget* dialog, const char* name, QRect place, const QString& caption);
 // A read-out label in its own regular black face.
 QLabel* MakeReadOut(QWidget* dialog, const char* name, QRect place);
 // 1 to 100 at 90, with the tool tip on what quality costs.
-QSlider* MakeQualityTrackBar(QWidget* dialog, QRect place);
+QSlider* MakeQualitySlider(QWidget* dialog, QRect place);
 
 // "圧縮率：N%".
 void ShowQuality(QLabel* readOut, const QSlider* trackBar);

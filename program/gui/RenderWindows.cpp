@@ -9,11 +9,11 @@
 #include <QPushButton>
 
 #include "Art.h"
-#include "Mainfrm.h"
-#include "Progressdiag.h"
-#include "Savealldiag.h"
-#include "Snapdiag.h"
-#include "Snappingfrm.h"
+#include "IntervalDialog.h"
+#include "MainWindow.h"
+#include "ProgressWindow.h"
+#include "SaveAllDialog.h"
+#include "ShootingWindow.h"
 
 namespace torv::gui {
 namespace {
@@ -53,31 +53,31 @@ bool RenderWindows(const QString& directory) {
     const QImage scene = SampleScene();
     bool ok = true;
 
-    TMainForm main;
+    MainWindow main;
     ok &= Save(main, target.filePath("main.png"));
 
-    TSaveAllDialog saveAll;
-    saveAll.DirectoryEdit->setText("/home/user/pictures");
-    saveAll.Display->setPixmap(QPixmap::fromImage(scene));
+    SaveAllDialog saveAll;
+    saveAll.directoryEdit->setText("/home/user/pictures");
+    saveAll.previewLabel->setPixmap(QPixmap::fromImage(scene));
     ok &= Save(saveAll, target.filePath("save-all.png"));
 
-    TSnapDialog snap;
-    snap.DirectoryEdit->setText("/home/user/pictures");
-    ok &= Save(snap, target.filePath("interval-idle.png"));
-    snap.StartButtonClick();
-    ok &= Save(snap, target.filePath("interval-running.png"));
-    snap.StartButtonClick();
+    IntervalDialog interval;
+    interval.directoryEdit->setText("/home/user/pictures");
+    ok &= Save(interval, target.filePath("interval-idle.png"));
+    interval.OnStartStop();
+    ok &= Save(interval, target.filePath("interval-running.png"));
+    interval.OnStartStop();
 
-    TProgressDialog progress(nullptr);
-    progress.SetLabelText("3/12枚目を処理中...");
-    progress.ProgressBar->setMaximum(13);
-    progress.ProgressBar->setValue(2);
+    ProgressWindow progress(nullptr);
+    progress.SetStatusText("3/12枚目を処理中...");
+    progress.progressBar->setMaximum(13);
+    progress.progressBar->setValue(2);
     ok &= Save(progress, target.filePath("progress.png"));
 
-    TSnappingForm snapping(nullptr);
-    snapping.SetLabelText("保存中:5");
-    snapping.SetPicture(scene);
-    ok &= Save(snapping, target.filePath("shooting.png"));
+    ShootingWindow shooting(nullptr);
+    shooting.SetStatusText("保存中:5");
+    shooting.SetPicture(scene);
+    ok &= Save(shooting, target.filePath("shooting.png"));
     ok &= DrawProgramIcon().save(target.filePath("icon.png"), "PNG");
     return ok;
 }

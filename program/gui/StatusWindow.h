@@ -5,10 +5,14 @@
 
 #include <QDialog>
 
-class TStatusWindow : public QDialog {
+namespace torv::gui {
+
+class StatusWindow : public QDialog {
   public:
     using QDialog::QDialog;
 
   protected:
     void reject() override {}
 };
+
+}  // namespace torv::gui

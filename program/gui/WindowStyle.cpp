@@ -73,7 +73,7 @@ QFrame* MakeStatusWindow(QWidget* window, const char* name, const QString& title
     window->setFont(font);
     SetTextColour(window, Qt::white);
     CentreOnDesktop(window);
-    auto* bevel = Make<QFrame>(window, "Bevel1", {0, 0, size.width(), size.height()});
+    auto* bevel = Make<QFrame>(window, "bevel", {0, 0, size.width(), size.height()});
     bevel->setFrameStyle(QFrame::Box | QFrame::Raised);
     return bevel;
 }

@@ -6,17 +6,17 @@
 #include <exception>
 
 #include "Art.h"
-#include "Mainfrm.h"
+#include "IntervalDialog.h"
+#include "MainWindow.h"
 #include "RenderWindows.h"
-#include "Savealldiag.h"
-#include "Snapdiag.h"
+#include "SaveAllDialog.h"
 #include "StartupError.h"
 #include "WindowStyle.h"
 
 namespace {
 
 // An error that escapes an event handler is shown with its text; the program goes on.
-class TApplication : public QApplication {
+class Application : public QApplication {
   public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
@@ -45,18 +45,18 @@ int main(int argc, char** argv) {
         std::printf("torvtool %s\n", TORV_VERSION);
         return 0;
     }
-    TApplication application(argc, argv);
+    Application application(argc, argv);
     application.setApplicationName("TORVTool");
     application.setWindowIcon(QIcon(QPixmap::fromImage(torv::gui::DrawProgramIcon())));
     const QStringList arguments = application.arguments();
     if (arguments.size() == 3 && arguments[1] == "--render-windows")
         return torv::gui::RenderWindows(arguments[2]) ? 0 : 1;
     try {
-        TMainForm mainForm;
-        TSaveAllDialog saveAllDialog;
-        TSnapDialog snapDialog;
-        mainForm.SetDialogs(&saveAllDialog, &snapDialog);
-        mainForm.show();
+        torv::gui::MainWindow mainWindow;
+        torv::gui::SaveAllDialog saveAllDialog;
+        torv::gui::IntervalDialog intervalDialog;
+        mainWindow.SetDialogs(&saveAllDialog, &intervalDialog);
+        mainWindow.show();
         application.exec();
     } catch (const std::exception& error) {
         // The application outlives the windows, so the message box can still be shown.

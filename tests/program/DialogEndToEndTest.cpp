@@ -7,22 +7,24 @@
 
 #include "CameraPictures.h"
 #include "ImageFile.h"
-#include "Savealldiag.h"
+#include "SaveAllDialog.h"
 
 namespace torv::testing {
 namespace {
+
+using gui::SaveAllDialog;
 
 TEST(DialogEndToEndTest, SaveAllDialogSavesEveryPictureAsDecoded) {
     EmulatorProcess camera;
     ASSERT_TRUE(camera.Start());
     TakePictures(2);
-    TSaveAllDialog dialog;
+    SaveAllDialog dialog;
     QStringList messages;
     dialog.showMessage = [&](QWidget*, const QString& text) { messages << text; };
     const std::filesystem::path output = camera.RuntimeDir() / "output";
-    dialog.DirectoryEdit->setText(QString::fromStdString(output.string()));
-    dialog.BmpCheck->click();
-    dialog.ExecuteButton->click();
+    dialog.directoryEdit->setText(QString::fromStdString(output.string()));
+    dialog.bmpRadio->click();
+    dialog.runButton->click();
 
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
     const std::vector<std::filesystem::path> files = FilesIn(dialog.LastResult().folder);

@@ -18,16 +18,20 @@
 
 #include "DefaultFolder.h"
 #include "FakeJob.h"
-#include "Mainfrm.h"
-#include "Progressdiag.h"
-#include "Savealldiag.h"
-#include "Snapdiag.h"
-#include "Snappingfrm.h"
+#include "IntervalDialog.h"
+#include "MainWindow.h"
+#include "ProgressWindow.h"
+#include "SaveAllDialog.h"
+#include "ShootingWindow.h"
 #include "StartupError.h"
 #include "TestFiles.h"
 
 namespace torv::testing {
 namespace {
+
+using gui::IntervalDialog;
+using gui::MainWindow;
+using gui::SaveAllDialog;
 
 void AtNextEvents(std::function<void()> check) { QTimer::singleShot(0, std::move(check)); }
 
@@ -42,31 +46,32 @@ void PressEnterOn(const std::initializer_list<QWidget*>& widgets) {
 TEST(DialogKeyboardTest, EnterStartsNoRunButSpaceOnTheFocusedButtonDoes) {
     FakeServices services;
     services.camera.pictures = 2;
-    TSaveAllDialog saveAll(&services);
-    TSnapDialog snap(&services);
-    saveAll.DirectoryEdit->setText("/pics");
-    snap.DirectoryEdit->setText("/pics");
+    SaveAllDialog saveAll(&services);
+    IntervalDialog interval(&services);
+    saveAll.directoryEdit->setText("/pics");
+    interval.directoryEdit->setText("/pics");
     saveAll.show();
-    snap.show();
-    for (QDialog* dialog : std::initializer_list<QDialog*>{&saveAll, &snap})
+    interval.show();
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&saveAll, &interval})
         for (QPushButton* button : dialog->findChildren<QPushButton*>())
             EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
 
-    PressEnterOn({saveAll.DirectoryEdit, saveAll.JpegCheck, saveAll.JpegTrackBar,
-                  saveAll.AutoFixCheck, saveAll.ExecuteButton});
-    PressEnterOn({snap.DirectoryEdit, snap.JpegCheck, snap.IntervalTrackBar, snap.StartButton});
+    PressEnterOn({saveAll.directoryEdit, saveAll.jpegRadio, saveAll.qualitySlider,
+                  saveAll.toneCorrectionCheck, saveAll.runButton});
+    PressEnterOn({interval.directoryEdit, interval.jpegRadio, interval.intervalSlider,
+                  interval.startStopButton});
     EXPECT_TRUE(services.files.empty());
-    EXPECT_FALSE(snap.Timer->isActive());
+    EXPECT_FALSE(interval.stepTimer->isActive());
     EXPECT_TRUE(saveAll.isVisible());
-    EXPECT_TRUE(snap.isVisible());
+    EXPECT_TRUE(interval.isVisible());
 
-    saveAll.ExecuteButton->setFocus();
-    QTest::keyClick(saveAll.ExecuteButton, Qt::Key_Space);
+    saveAll.runButton->setFocus();
+    QTest::keyClick(saveAll.runButton, Qt::Key_Space);
     EXPECT_EQ(services.files.size(), 2u);
-    snap.StartButton->setFocus();
-    QTest::keyClick(snap.StartButton, Qt::Key_Space);
-    EXPECT_TRUE(snap.Timer->isActive());
-    snap.reject();
+    interval.startStopButton->setFocus();
+    QTest::keyClick(interval.startStopButton, Qt::Key_Space);
+    EXPECT_TRUE(interval.stepTimer->isActive());
+    interval.reject();
 }
 
 // Escape and a close request leave a status window up; the run goes on to its end.
@@ -80,7 +85,7 @@ void TryToRemove(QDialog* window) {
 TEST(DialogKeyboardTest, OnlyTheWorkflowRemovesTheStatusWindows) {
     FakeServices services;
     services.camera.pictures = 3;
-    TSaveAllDialog saveAll(&services);
+    SaveAllDialog saveAll(&services);
     saveAll.show();
     bool triedProgress = false;
     AtNextEvents([&] {
@@ -88,26 +93,26 @@ TEST(DialogKeyboardTest, OnlyTheWorkflowRemovesTheStatusWindows) {
         TryToRemove(saveAll.Progress());
         triedProgress = true;
     });
-    saveAll.ExecuteButton->click();
+    saveAll.runButton->click();
     EXPECT_TRUE(triedProgress);
     EXPECT_EQ(saveAll.LastResult().saved, 3);
     EXPECT_EQ(saveAll.Progress(), nullptr);
 
-    TSnapDialog snap(&services);
-    snap.show();
-    snap.StartButton->click();
+    IntervalDialog interval(&services);
+    interval.show();
+    interval.startStopButton->click();
     bool triedShooting = false;
     AtNextEvents([&] {
-        ASSERT_NE(snap.Snapping(), nullptr);
-        TryToRemove(snap.Snapping());
+        ASSERT_NE(interval.Shooting(), nullptr);
+        TryToRemove(interval.Shooting());
         triedShooting = true;
     });
-    snap.TimerTimer();
+    interval.OnStep();
     EXPECT_TRUE(triedShooting);
-    EXPECT_EQ(snap.LastStep(), StepOutcome::Saved);
-    EXPECT_EQ(snap.Snapping(), nullptr);
-    EXPECT_TRUE(snap.Timer->isActive());
-    snap.reject();
+    EXPECT_EQ(interval.LastStep(), StepOutcome::Saved);
+    EXPECT_EQ(interval.Shooting(), nullptr);
+    EXPECT_TRUE(interval.stepTimer->isActive());
+    interval.reject();
 }
 
 TEST(DialogKeyboardTest, StartUpErrorGoesToAMessageBoxAndToStderr) {
@@ -207,11 +212,11 @@ std::pair<int, int> CaptionMargins(QWidget* button) {
 }
 
 TEST(DialogKeyboardTest, ControlsLookAsDesigned) {
-    TSaveAllDialog saveAll;
-    TSnapDialog snap;
-    TMainForm main;
-    for (QDialog* dialog : std::initializer_list<QDialog*>{&saveAll, &snap}) {
-        QLineEdit* edit = dialog->findChild<QLineEdit*>("DirectoryEdit");
+    SaveAllDialog saveAll;
+    IntervalDialog interval;
+    MainWindow main;
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&saveAll, &interval}) {
+        QLineEdit* edit = dialog->findChild<QLineEdit*>("directoryEdit");
         const QImage box = dialog->grab(edit->geometry()).toImage();
         const int right = box.width() - 1, bottom = box.height() - 1;
         for (QPoint edge : {QPoint(0, bottom / 2), QPoint(right, bottom / 2), QPoint(right / 2, 0),
@@ -219,13 +224,13 @@ TEST(DialogKeyboardTest, ControlsLookAsDesigned) {
             EXPECT_EQ(box.pixelColor(edge), QColor(Qt::black))
                 << "flat border at " << edge.x() << "," << edge.y();
 
-        auto [left, rightMargin] = CaptionMargins(dialog->findChild<QPushButton*>("ReferButton"));
+        auto [left, rightMargin] = CaptionMargins(dialog->findChild<QPushButton*>("browseButton"));
         EXPECT_GT(left, 4) << "参照... centred";
         EXPECT_LE(std::abs(left - rightMargin), 2) << "参照... centred";
     }
-    EXPECT_LE(CaptionMargins(main.SaveAllButton).first, 1) << "main window links flush left";
+    EXPECT_LE(CaptionMargins(main.saveAllButton).first, 1) << "main window links flush left";
 
-    for (QSlider* bar : {snap.JpegTrackBar, snap.IntervalTrackBar}) {
+    for (QSlider* bar : {interval.qualitySlider, interval.intervalSlider}) {
         QStyleOptionSlider option;
         option.initFrom(bar);
         option.orientation = bar->orientation();
@@ -237,7 +242,7 @@ TEST(DialogKeyboardTest, ControlsLookAsDesigned) {
         option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
         const QRect thumb =
             bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
-        EXPECT_EQ(thumb.width(), TSnapDialog::ThumbPixels) << bar->objectName().toStdString();
+        EXPECT_EQ(thumb.width(), IntervalDialog::ThumbPixels) << bar->objectName().toStdString();
     }
 }
 

@@ -12,14 +12,20 @@
 #include <QTimer>
 
 #include "FakeJob.h"
-#include "Mainfrm.h"
-#include "Progressdiag.h"
-#include "Savealldiag.h"
-#include "Snapdiag.h"
-#include "Snappingfrm.h"
+#include "IntervalDialog.h"
+#include "MainWindow.h"
+#include "ProgressWindow.h"
+#include "SaveAllDialog.h"
+#include "ShootingWindow.h"
 
 namespace torv::testing {
 namespace {
+
+using gui::IntervalDialog;
+using gui::MainWindow;
+using gui::ProgressWindow;
+using gui::SaveAllDialog;
+using gui::ShootingWindow;
 
 QColor TextColour(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
 
@@ -27,58 +33,60 @@ QColor TextColour(const QWidget* widget) { return widget->palette().color(QPalet
 void AtNextEvents(std::function<void()> check) { QTimer::singleShot(0, std::move(check)); }
 
 TEST(DialogTest, StartWithTheDesignDefaults) {
-    TSaveAllDialog saveAll;
-    TSnapDialog snap;
+    SaveAllDialog saveAll;
+    IntervalDialog interval;
     const QString ownDirectory = QCoreApplication::applicationDirPath();
-    EXPECT_EQ(saveAll.DirectoryEdit->text(), ownDirectory);
-    EXPECT_EQ(snap.DirectoryEdit->text(), ownDirectory);
-    EXPECT_EQ(saveAll.CompressLabel->text(), "圧縮率：90%");
-    EXPECT_EQ(snap.CompressLabel->text(), "圧縮率");
-    EXPECT_EQ(snap.IntervalLabel->text(), "20秒");
-    for (QRadioButton* jpeg : {saveAll.JpegCheck, snap.JpegCheck}) EXPECT_TRUE(jpeg->isChecked());
-    for (QCheckBox* box : {saveAll.AutoFixCheck, saveAll.SaturationCheck, saveAll.VSXGACheck})
+    EXPECT_EQ(saveAll.directoryEdit->text(), ownDirectory);
+    EXPECT_EQ(interval.directoryEdit->text(), ownDirectory);
+    EXPECT_EQ(saveAll.qualityLabel->text(), "圧縮率：90%");
+    EXPECT_EQ(interval.qualityLabel->text(), "圧縮率");
+    EXPECT_EQ(interval.intervalLabel->text(), "20秒");
+    for (QRadioButton* jpeg : {saveAll.jpegRadio, interval.jpegRadio})
+        EXPECT_TRUE(jpeg->isChecked());
+    for (QCheckBox* box :
+         {saveAll.toneCorrectionCheck, saveAll.saturationCheck, saveAll.pseudoSxgaCheck})
         EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(saveAll.windowTitle(), "torvtool");
     EXPECT_EQ(saveAll.size(), QSize(433, 401));
-    EXPECT_EQ(snap.size(), QSize(406, 326));
-    EXPECT_EQ(saveAll.findChild<QSlider*>("JpegTrackBar"), saveAll.JpegTrackBar);
-    EXPECT_FALSE(snap.Timer->isActive());
+    EXPECT_EQ(interval.size(), QSize(406, 326));
+    EXPECT_EQ(saveAll.findChild<QSlider*>("qualitySlider"), saveAll.qualitySlider);
+    EXPECT_FALSE(interval.stepTimer->isActive());
 }
 
 TEST(DialogTest, TrackBarReadOutsFollowThePositionToBothEnds) {
-    TSaveAllDialog saveAll;
-    TSnapDialog snap;
+    SaveAllDialog saveAll;
+    IntervalDialog interval;
     struct Case {
         QSlider* bar;
         QLabel* label;
         int position;
         QString text;
     } cases[] = {
-        {saveAll.JpegTrackBar, saveAll.CompressLabel, 1, "圧縮率：1%"},
-        {saveAll.JpegTrackBar, saveAll.CompressLabel, 100, "圧縮率：100%"},
-        {saveAll.JpegTrackBar, saveAll.CompressLabel, 0, "圧縮率：1%"},  // clamped to the range
-        {snap.JpegTrackBar, snap.CompressLabel, 75, "圧縮率：75%"},
-        {snap.IntervalTrackBar, snap.IntervalLabel, 10, "10秒"},
-        {snap.IntervalTrackBar, snap.IntervalLabel, 6800, "6800秒"},
-        {snap.IntervalTrackBar, snap.IntervalLabel, 300, "300秒"},
+        {saveAll.qualitySlider, saveAll.qualityLabel, 1, "圧縮率：1%"},
+        {saveAll.qualitySlider, saveAll.qualityLabel, 100, "圧縮率：100%"},
+        {saveAll.qualitySlider, saveAll.qualityLabel, 0, "圧縮率：1%"},  // clamped to the range
+        {interval.qualitySlider, interval.qualityLabel, 75, "圧縮率：75%"},
+        {interval.intervalSlider, interval.intervalLabel, 10, "10秒"},
+        {interval.intervalSlider, interval.intervalLabel, 6800, "6800秒"},
+        {interval.intervalSlider, interval.intervalLabel, 300, "300秒"},
     };
     for (const Case& c : cases) {
         c.bar->setValue(c.position);
         EXPECT_EQ(c.label->text(), c.text);
     }
     // From the keyboard as well.
-    QTest::keyClick(saveAll.JpegTrackBar, Qt::Key_Home);
-    EXPECT_EQ(saveAll.CompressLabel->text(), "圧縮率：1%");
-    QTest::keyClick(snap.IntervalTrackBar, Qt::Key_End);
-    EXPECT_EQ(snap.IntervalLabel->text(), "6800秒");
+    QTest::keyClick(saveAll.qualitySlider, Qt::Key_Home);
+    EXPECT_EQ(saveAll.qualityLabel->text(), "圧縮率：1%");
+    QTest::keyClick(interval.intervalSlider, Qt::Key_End);
+    EXPECT_EQ(interval.intervalLabel->text(), "6800秒");
 }
 
 TEST(DialogTest, FormatButtonsEnableTheQualityTrackBar) {
-    TSaveAllDialog saveAll;
-    TSnapDialog snap;
+    SaveAllDialog saveAll;
+    IntervalDialog interval;
     for (auto [jpeg, bmp, bar] :
-         {std::tuple{saveAll.JpegCheck, saveAll.BmpCheck, saveAll.JpegTrackBar},
-          std::tuple{snap.JpegCheck, snap.BmpCheck, snap.JpegTrackBar}}) {
+         {std::tuple{saveAll.jpegRadio, saveAll.bmpRadio, saveAll.qualitySlider},
+          std::tuple{interval.jpegRadio, interval.bmpRadio, interval.qualitySlider}}) {
         bmp->click();
         EXPECT_FALSE(bar->isEnabled());
         EXPECT_FALSE(jpeg->isChecked());
@@ -93,115 +101,115 @@ TEST(DialogTest, FolderSelectionKeepsTheDirectoryWhenCancelled) {
         QString chosen, expected;
     } cases[] = {{"", "/before"}, {"/media/card", "/media/card"}, {"/", "/"}};
     for (const Case& c : cases) {
-        TSaveAllDialog saveAll;
-        TSnapDialog snap;
+        SaveAllDialog saveAll;
+        IntervalDialog interval;
         QWidget* owners[2] = {};
         saveAll.selectFolder = [&](QWidget* owner) { return owners[0] = owner, c.chosen; };
-        snap.selectFolder = [&](QWidget* owner) { return owners[1] = owner, c.chosen; };
-        saveAll.DirectoryEdit->setText("/before");
-        snap.DirectoryEdit->setText("/before");
-        saveAll.ReferButton->click();
-        snap.ReferButton->click();
-        EXPECT_EQ(saveAll.DirectoryEdit->text(), c.expected);
-        EXPECT_EQ(snap.DirectoryEdit->text(), c.expected);
+        interval.selectFolder = [&](QWidget* owner) { return owners[1] = owner, c.chosen; };
+        saveAll.directoryEdit->setText("/before");
+        interval.directoryEdit->setText("/before");
+        saveAll.browseButton->click();
+        interval.browseButton->click();
+        EXPECT_EQ(saveAll.directoryEdit->text(), c.expected);
+        EXPECT_EQ(interval.directoryEdit->text(), c.expected);
         EXPECT_EQ(owners[0], &saveAll);
-        EXPECT_EQ(owners[1], &snap);
+        EXPECT_EQ(owners[1], &interval);
     }
 }
 
 TEST(DialogTest, IntervalDialogShowsItsIdleAndRunningStates) {
-    TSnapDialog snap;
-    snap.IntervalTrackBar->setValue(10);
-    snap.StartButton->click();
-    EXPECT_TRUE(snap.Timer->isActive());
-    EXPECT_EQ(snap.Timer->interval(), 10'000);
-    EXPECT_EQ(snap.StartButton->text(), "撮影終了");
-    EXPECT_EQ(snap.windowTitle(), "撮影中");
-    EXPECT_EQ(TextColour(snap.Label1), QColor(0xC0, 0xC0, 0xC0));
-    EXPECT_EQ(TextColour(snap.CompressLabel), QColor(Qt::black));  // own font keeps its colour
-    for (QWidget* input : std::initializer_list<QWidget*>{snap.DirectoryEdit, snap.JpegCheck,
-                                                          snap.BmpCheck, snap.JpegTrackBar,
-                                                          snap.IntervalTrackBar, snap.ReferButton})
+    IntervalDialog interval;
+    interval.intervalSlider->setValue(10);
+    interval.startStopButton->click();
+    EXPECT_TRUE(interval.stepTimer->isActive());
+    EXPECT_EQ(interval.stepTimer->interval(), 10'000);
+    EXPECT_EQ(interval.startStopButton->text(), "撮影終了");
+    EXPECT_EQ(interval.windowTitle(), "撮影中");
+    EXPECT_EQ(TextColour(interval.titleLabel), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(TextColour(interval.qualityLabel), QColor(Qt::black));  // own font keeps its colour
+    for (QWidget* input : std::initializer_list<QWidget*>{
+             interval.directoryEdit, interval.jpegRadio, interval.bmpRadio, interval.qualitySlider,
+             interval.intervalSlider, interval.browseButton})
         EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
-    EXPECT_TRUE(snap.StartButton->isEnabled());
+    EXPECT_TRUE(interval.startStopButton->isEnabled());
 
-    snap.BmpCheck->setChecked(true);
-    snap.reject();  // closing stops the run
-    EXPECT_FALSE(snap.Timer->isActive());
-    EXPECT_EQ(snap.StartButton->text(), "撮影開始");
-    EXPECT_EQ(snap.windowTitle(), "torvtool");
-    EXPECT_EQ(TextColour(snap.Label1), QColor(Qt::black));
-    EXPECT_TRUE(snap.JpegTrackBar->isEnabled());  // even with bitmap chosen
+    interval.bmpRadio->setChecked(true);
+    interval.reject();  // closing stops the run
+    EXPECT_FALSE(interval.stepTimer->isActive());
+    EXPECT_EQ(interval.startStopButton->text(), "撮影開始");
+    EXPECT_EQ(interval.windowTitle(), "torvtool");
+    EXPECT_EQ(TextColour(interval.titleLabel), QColor(Qt::black));
+    EXPECT_TRUE(interval.qualitySlider->isEnabled());  // even with bitmap chosen
 }
 
 TEST(DialogTest, SaveAllRunShowsProgressAndPreviewAndEndsIdle) {
     FakeServices services;
     services.camera.pictures = 3;
-    TSaveAllDialog saveAll(&services);
-    saveAll.DirectoryEdit->setText("/pics");
-    saveAll.VSXGACheck->setChecked(true);
+    SaveAllDialog saveAll(&services);
+    saveAll.directoryEdit->setText("/pics");
+    saveAll.pseudoSxgaCheck->setChecked(true);
     bool checked = false;
     AtNextEvents([&] {
-        TProgressDialog* progress = saveAll.Progress();
+        ProgressWindow* progress = saveAll.Progress();
         ASSERT_NE(progress, nullptr);
         EXPECT_TRUE(progress->windowFlags() & Qt::FramelessWindowHint);
-        EXPECT_EQ(progress->Label->text(), "1/3枚目を処理中...");
-        EXPECT_EQ(progress->ProgressBar->maximum(), 4);
-        EXPECT_FALSE(saveAll.ExecuteButton->isEnabled());
-        EXPECT_TRUE(saveAll.AutoFixCheck->isEnabled());
+        EXPECT_EQ(progress->statusLabel->text(), "1/3枚目を処理中...");
+        EXPECT_EQ(progress->progressBar->maximum(), 4);
+        EXPECT_FALSE(saveAll.runButton->isEnabled());
+        EXPECT_TRUE(saveAll.toneCorrectionCheck->isEnabled());
         checked = true;
     });
-    saveAll.ExecuteButton->click();
+    saveAll.runButton->click();
     EXPECT_TRUE(checked);
     EXPECT_EQ(saveAll.LastResult().saved, 3);
     EXPECT_EQ(services.files.size(), 3u);
     EXPECT_EQ(services.files.begin()->second.picture.width, 16);
     EXPECT_EQ(saveAll.Progress(), nullptr);
-    EXPECT_TRUE(saveAll.ExecuteButton->isEnabled());
-    EXPECT_FALSE(saveAll.Display->pixmap().isNull());
+    EXPECT_TRUE(saveAll.runButton->isEnabled());
+    EXPECT_FALSE(saveAll.previewLabel->pixmap().isNull());
 }
 
 TEST(DialogTest, ClosingTheSaveAllDialogStopsAfterTheCurrentPicture) {
     FakeServices services;
     services.camera.pictures = 5;
-    TSaveAllDialog saveAll(&services);
+    SaveAllDialog saveAll(&services);
     saveAll.show();
     AtNextEvents([&] { saveAll.reject(); });
-    saveAll.ExecuteButton->click();
+    saveAll.runButton->click();
     EXPECT_EQ(saveAll.LastResult().outcome, SaveAllOutcome::Stopped);
     EXPECT_EQ(services.files.size(), 1u);
-    EXPECT_TRUE(saveAll.JpegCheck->isEnabled());
+    EXPECT_TRUE(saveAll.jpegRadio->isEnabled());
 }
 
 TEST(DialogTest, MessagesGoToTheMessageBox) {
     FakeServices services;
     services.camera.present = false;
-    TSaveAllDialog saveAll(&services);
+    SaveAllDialog saveAll(&services);
     QStringList shown;
     saveAll.showMessage = [&](QWidget*, const QString& text) { shown << text; };
-    saveAll.ExecuteButton->click();
+    saveAll.runButton->click();
     EXPECT_EQ(shown, QStringList{"カメラが見つかりません"});
 }
 
 TEST(DialogTest, IntervalStepShowsTheShootingWindowForItsLength) {
     FakeServices services;
-    TSnapDialog snap(&services);
-    snap.DirectoryEdit->setText("/pics");
-    snap.StartButton->click();
+    IntervalDialog interval(&services);
+    interval.directoryEdit->setText("/pics");
+    interval.startStopButton->click();
     bool checked = false;
     AtNextEvents([&] {
-        TSnappingForm* window = snap.Snapping();
+        ShootingWindow* window = interval.Shooting();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
-        EXPECT_EQ(window->Label->text(), "撮影中:1");
+        EXPECT_EQ(window->statusLabel->text(), "撮影中:1");
         checked = true;
     });
-    snap.TimerTimer();
+    interval.OnStep();
     EXPECT_TRUE(checked);
-    EXPECT_EQ(snap.LastStep(), StepOutcome::Saved);
-    EXPECT_EQ(snap.Snapping(), nullptr);
+    EXPECT_EQ(interval.LastStep(), StepOutcome::Saved);
+    EXPECT_EQ(interval.Shooting(), nullptr);
     EXPECT_EQ(services.files.size(), 1u);
-    EXPECT_TRUE(snap.Timer->isActive());
+    EXPECT_TRUE(interval.stepTimer->isActive());
 }
 
 // Records the application's requests to end the program.
@@ -216,18 +224,18 @@ struct QuitWatch : QObject {
 };
 
 TEST(DialogTest, MainWindowOpensEachActionModallyAndOnlyItsClosingEndsTheProgram) {
-    TMainForm main;
-    TSaveAllDialog saveAll;
-    TSnapDialog snap;
-    main.SetDialogs(&saveAll, &snap);
+    MainWindow main;
+    SaveAllDialog saveAll;
+    IntervalDialog interval;
+    main.SetDialogs(&saveAll, &interval);
     struct Case {
         std::function<void()> click;
         QDialog* dialog;
     } cases[] = {
-        {[&] { main.SaveAllButton->click(); }, &saveAll},
-        {[&] { QTest::mouseClick(main.SaveAllImage, Qt::LeftButton); }, &saveAll},
-        {[&] { main.SnapButton->click(); }, &snap},
-        {[&] { QTest::mouseClick(main.Image3, Qt::LeftButton); }, &snap},
+        {[&] { main.saveAllButton->click(); }, &saveAll},
+        {[&] { QTest::mouseClick(main.saveAllIcon, Qt::LeftButton); }, &saveAll},
+        {[&] { main.intervalButton->click(); }, &interval},
+        {[&] { QTest::mouseClick(main.intervalIcon, Qt::LeftButton); }, &interval},
     };
     QuitWatch quit;
     bool quitByDialogs = true;

@@ -13,42 +13,44 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
-class TProgressDialog;
+namespace torv::gui {
 
-class TSaveAllDialog : public QDialog, private torv::SaveAllView {
+class ProgressWindow;
+
+class SaveAllDialog : public QDialog, private torv::SaveAllView {
     Q_OBJECT
   public:
     // `services` defaults to the real system; tests hand in their own.
-    explicit TSaveAllDialog(torv::JobServices* services = nullptr);
-    ~TSaveAllDialog() override;
+    explicit SaveAllDialog(torv::JobServices* services = nullptr);
+    ~SaveAllDialog() override;
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QLineEdit* DirectoryEdit;
-    QPushButton* ReferButton;
-    QLabel* Label3;
-    QRadioButton* JpegCheck;
-    QLabel* CompressLabel;
-    QSlider* JpegTrackBar;
-    QRadioButton* BmpCheck;
-    QLabel* Display;
-    QCheckBox* AutoFixCheck;
-    QCheckBox* SaturationCheck;
-    QCheckBox* VSXGACheck;
-    QPushButton* ExecuteButton;
+    QLabel* titleLabel;
+    QLabel* folderStepLabel;
+    QLineEdit* directoryEdit;
+    QPushButton* browseButton;
+    QLabel* formatStepLabel;
+    QRadioButton* jpegRadio;
+    QLabel* qualityLabel;
+    QSlider* qualitySlider;
+    QRadioButton* bmpRadio;
+    QLabel* previewLabel;
+    QCheckBox* toneCorrectionCheck;
+    QCheckBox* saturationCheck;
+    QCheckBox* pseudoSxgaCheck;
+    QPushButton* runButton;
 
     // The platform's folder chooser and message box, replaceable for tests.
     std::function<QString(QWidget*)> selectFolder;
     std::function<void(QWidget*, const QString&)> showMessage;
 
-    TProgressDialog* Progress() const { return progress_.get(); }
+    ProgressWindow* Progress() const { return progress_.get(); }
     const torv::SaveAllResult& LastResult() const { return lastResult_; }
 
   public slots:
-    void BmpCheckClick();
-    void JpegTrackBarChange();
-    void ReferButtonClick();
-    void ExecuteButtonClick();
+    void OnFormatChosen();
+    void OnQualityChanged();
+    void OnBrowse();
+    void OnRun();
 
   protected:
     // Closing during a run ends it after the current picture.
@@ -74,8 +76,10 @@ class TSaveAllDialog : public QDialog, private torv::SaveAllView {
 
     std::unique_ptr<torv::JobServices> ownServices_;
     torv::JobServices& services_;
-    std::unique_ptr<TProgressDialog> progress_;
+    std::unique_ptr<ProgressWindow> progress_;
     bool running_ = false;
     bool closeRequested_ = false;
     torv::SaveAllResult lastResult_;
 };
+
+}  // namespace torv::gui

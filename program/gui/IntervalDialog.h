@@ -14,53 +14,55 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTimer;
-class TSnappingForm;
+namespace torv::gui {
 
-class TSnapDialog : public QDialog, private torv::IntervalView {
+class ShootingWindow;
+
+class IntervalDialog : public QDialog, private torv::IntervalView {
     Q_OBJECT
   public:
     // `services` defaults to the real system; tests hand in their own.
-    explicit TSnapDialog(torv::JobServices* services = nullptr);
-    ~TSnapDialog() override;
+    explicit IntervalDialog(torv::JobServices* services = nullptr);
+    ~IntervalDialog() override;
 
     // The length of both track bars' thumbs.
     static constexpr int ThumbPixels = 20;
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QLineEdit* DirectoryEdit;
-    QPushButton* ReferButton;
-    QLabel* Label3;
-    QRadioButton* JpegCheck;
-    QLabel* CompressLabel;
-    QSlider* JpegTrackBar;
-    QRadioButton* BmpCheck;
-    QLabel* Label4;
-    QLabel* IntervalLabel;
-    QSlider* IntervalTrackBar;
-    QPushButton* StartButton;
-    QTimer* Timer;
+    QLabel* titleLabel;
+    QLabel* folderStepLabel;
+    QLineEdit* directoryEdit;
+    QPushButton* browseButton;
+    QLabel* formatStepLabel;
+    QRadioButton* jpegRadio;
+    QLabel* qualityLabel;
+    QSlider* qualitySlider;
+    QRadioButton* bmpRadio;
+    QLabel* intervalStepLabel;
+    QLabel* intervalLabel;
+    QSlider* intervalSlider;
+    QPushButton* startStopButton;
+    QTimer* stepTimer;
 
     std::function<QString(QWidget*)> selectFolder;
     std::function<void(QWidget*, const QString&)> showMessage;
 
-    TSnappingForm* Snapping() const { return snapping_.get(); }
+    ShootingWindow* Shooting() const { return shooting_.get(); }
     torv::StepOutcome LastStep() const { return lastStep_; }
 
   public slots:
-    void ReferButtonClick();
-    void JpegCheckClick();
-    void JpegTrackBarChange();
-    void IntervalTrackBarChange();
-    void StartButtonClick();
-    void TimerTimer();
+    void OnBrowse();
+    void OnFormatChosen();
+    void OnQualityChanged();
+    void OnIntervalChanged();
+    void OnStartStop();
+    void OnStep();
 
   protected:
     // Any way of closing the dialog stops a run in progress.
     void done(int result) override;
 
   private:
-    void FormClose();
+    void OnClose();
 
     bool TimerEnabled() override;
     void SetTimerEnabled(bool enabled) override;
@@ -82,6 +84,8 @@ class TSnapDialog : public QDialog, private torv::IntervalView {
 
     std::unique_ptr<torv::JobServices> ownServices_;
     torv::IntervalShooting run_;
-    std::unique_ptr<TSnappingForm> snapping_;
+    std::unique_ptr<ShootingWindow> shooting_;
     torv::StepOutcome lastStep_ = torv::StepOutcome::NothingFetched;
 };
+
+}  // namespace torv::gui

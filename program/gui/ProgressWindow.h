@@ -7,15 +7,19 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 
-class TProgressDialog : public TStatusWindow {
+namespace torv::gui {
+
+class ProgressWindow : public StatusWindow {
     Q_OBJECT
   public:
-    explicit TProgressDialog(QWidget* owner);
+    explicit ProgressWindow(QWidget* owner);
 
-    QFrame* Bevel1;
-    QProgressBar* ProgressBar;
-    QLabel* Label;
+    QFrame* bevel;
+    QProgressBar* progressBar;
+    QLabel* statusLabel;
 
     // The label grows or shrinks from its left edge to fit its text.
-    void SetLabelText(const QString& text);
+    void SetStatusText(const QString& text);
 };
+
+}  // namespace torv::gui

@@ -1,0 +1,155 @@
+#include "IntervalDialog.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+
+#include "ActionControls.h"
+#include "SelectFolder.h"
+#include "ShootingWindow.h"
+#include "SystemServices.h"
+#include "WindowStyle.h"
+
+namespace torv::gui {
+
+namespace {
+
+torv::JobServices& ServicesOf(torv::JobServices* given, std::unique_ptr<torv::JobServices>& own) {
+    if (given != nullptr) return *given;
+    own = std::make_unique<torv::SystemServices>();
+    return *own;
+}
+
+}  // namespace
+
+IntervalDialog::IntervalDialog(torv::JobServices* services)
+    : selectFolder(SelectFolder),
+      showMessage(ShowMessageBox),
+      run_(ServicesOf(services, ownServices_), *this) {
+    MakeActionDialog(this, "IntervalDialog", 406, 326);
+
+    titleLabel = Make<QLabel>(this, "titleLabel", {4, 8, 119, 15}, "連続撮影をします");
+    folderStepLabel = Make<QLabel>(this, "folderStepLabel", {4, 28, 322, 15},
+                                   "1.参照を押して画像の保存先を指定してください");
+    directoryEdit = MakeDirectoryEdit(this, {32, 48, 257, 21}, 15);
+    browseButton = MakeBrowseButton(this, {296, 48, 85, 21}, false);
+    formatStepLabel =
+        Make<QLabel>(this, "formatStepLabel", {4, 84, 202, 15}, "2.保存形式を指定してください");
+    jpegRadio = Make<QRadioButton>(this, "jpegRadio", {20, 108, 189, 17}, "JPEG");
+    jpegRadio->setChecked(true);
+    qualityLabel = MakeReadOut(this, "qualityLabel", {36, 132, 45, 15});
+    qualityLabel->setText("圧縮率");  // until the quality is first changed
+    qualitySlider = MakeQualitySlider(this, {136, 128, 257, 21});
+    bmpRadio = Make<QRadioButton>(this, "bmpRadio", {20, 160, 189, 17}, "Windowsビットマップ");
+    intervalStepLabel =
+        Make<QLabel>(this, "intervalStepLabel", {4, 188, 202, 15}, "3.撮影間隔を指定してください");
+    intervalLabel = MakeReadOut(this, "intervalLabel", {36, 212, 15, 15});
+    intervalSlider =
+        MakeTrackBar(this, "intervalSlider", {132, 212, 257, 17}, torv::MinIntervalSeconds,
+                     torv::MaxIntervalSeconds, torv::DefaultIntervalSeconds);
+    for (QSlider* bar : {qualitySlider, intervalSlider}) SetThumbLength(bar, ThumbPixels);
+    startStopButton = MakeRunButton(this, "startStopButton", {308, 292, 89, 29}, "撮影開始");
+    stepTimer = new QTimer(this);
+    stepTimer->setObjectName("stepTimer");
+
+    setTabOrder(directoryEdit, jpegRadio);
+    setTabOrder(jpegRadio, qualitySlider);
+    setTabOrder(qualitySlider, bmpRadio);
+    setTabOrder(bmpRadio, intervalSlider);
+    setTabOrder(intervalSlider, startStopButton);
+
+    connect(browseButton, &QPushButton::clicked, this, &IntervalDialog::OnBrowse);
+    connect(jpegRadio, &QRadioButton::clicked, this, &IntervalDialog::OnFormatChosen);
+    connect(bmpRadio, &QRadioButton::clicked, this, &IntervalDialog::OnFormatChosen);
+    connect(qualitySlider, &QSlider::valueChanged, this, &IntervalDialog::OnQualityChanged);
+    connect(intervalSlider, &QSlider::valueChanged, this, &IntervalDialog::OnIntervalChanged);
+    connect(startStopButton, &QPushButton::clicked, this, &IntervalDialog::OnStartStop);
+    connect(stepTimer, &QTimer::timeout, this, &IntervalDialog::OnStep);
+
+    OnIntervalChanged();
+}
+
+IntervalDialog::~IntervalDialog() = default;
+
+void IntervalDialog::OnBrowse() { ChooseDirectory(this, selectFolder, directoryEdit); }
+
+void IntervalDialog::OnFormatChosen() { qualitySlider->setEnabled(jpegRadio->isChecked()); }
+
+void IntervalDialog::OnQualityChanged() { ShowQuality(qualityLabel, qualitySlider); }
+
+void IntervalDialog::OnIntervalChanged() {
+    SetFittedText(intervalLabel, QString("%1秒").arg(intervalSlider->value()));
+}
+
+void IntervalDialog::OnStartStop() { run_.StartStop(); }
+
+void IntervalDialog::OnStep() { lastStep_ = run_.Step(); }
+
+void IntervalDialog::done(int result) {
+    OnClose();
+    QDialog::done(result);
+}
+
+void IntervalDialog::OnClose() { run_.Stop(); }
+
+bool IntervalDialog::TimerEnabled() { return stepTimer->isActive(); }
+
+void IntervalDialog::SetTimerEnabled(bool enabled) {
+    if (enabled) {
+        stepTimer->start();
+    } else {
+        stepTimer->stop();
+    }
+}
+
+void IntervalDialog::SetTimerInterval(std::chrono::milliseconds interval) {
+    stepTimer->setInterval(interval);
+}
+
+void IntervalDialog::SetInputsEnabled(bool enabled) {
+    for (QWidget* input : std::initializer_list<QWidget*>{
+             directoryEdit, jpegRadio, bmpRadio, qualitySlider, intervalSlider, browseButton})
+        input->setEnabled(enabled);
+}
+
+void IntervalDialog::SetStartCaption(const std::string& text) {
+    startStopButton->setText(QString::fromStdString(text));
+}
+
+void IntervalDialog::SetCaption(const std::string& text) {
+    setWindowTitle(QString::fromStdString(text));
+}
+
+void IntervalDialog::SetFontColour(uint32_t rgb) { SetTextColour(this, QColor(QRgb(rgb))); }
+
+std::string IntervalDialog::Directory() { return directoryEdit->text().toStdString(); }
+bool IntervalDialog::JpegChosen() { return jpegRadio->isChecked(); }
+int IntervalDialog::Quality() { return qualitySlider->value(); }
+int IntervalDialog::IntervalSeconds() { return intervalSlider->value(); }
+
+void IntervalDialog::OpenShootingWindow() {
+    shooting_ = std::make_unique<ShootingWindow>(this);
+    shooting_->show();
+}
+
+void IntervalDialog::SetShootingLabel(const std::string& text) {
+    shooting_->SetStatusText(QString::fromStdString(text));
+}
+
+void IntervalDialog::ShowShootingPicture(const torv::Picture& picture) {
+    shooting_->SetPicture(ToImage(picture));
+}
+
+void IntervalDialog::CloseShootingWindow() { shooting_.reset(); }
+
+void IntervalDialog::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void IntervalDialog::ShowMessage(const std::string& text) {
+    showMessage(this, QString::fromStdString(text));
+}
+
+}  // namespace torv::gui

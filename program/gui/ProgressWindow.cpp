@@ -1,0 +1,24 @@
+#include "ProgressWindow.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "WindowStyle.h"
+
+namespace torv::gui {
+
+ProgressWindow::ProgressWindow(QWidget* owner) : StatusWindow(owner) {
+    bevel = MakeStatusWindow(this, "ProgressWindow", "ProgressDialog", {352, 67},
+                             QColor(128, 0, 255), JapaneseFont(12, false));
+    statusLabel = Make<QLabel>(this, "statusLabel", {21, 15, 27, 12});
+    SetStatusText("Label");
+    progressBar = Make<QProgressBar>(this, "progressBar", {21, 31, 309, 21});
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+}
+
+void ProgressWindow::SetStatusText(const QString& text) { SetFittedText(statusLabel, text); }
+
+}  // namespace torv::gui

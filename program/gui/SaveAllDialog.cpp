@@ -1,0 +1,133 @@
+#include "SaveAllDialog.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include "ActionControls.h"
+#include "ProgressWindow.h"
+#include "SelectFolder.h"
+#include "SystemServices.h"
+#include "WindowStyle.h"
+
+namespace torv::gui {
+
+namespace {
+
+std::unique_ptr<torv::JobServices> OwnServicesUnless(torv::JobServices* given) {
+    if (given != nullptr) return nullptr;
+    return std::make_unique<torv::SystemServices>();
+}
+
+}  // namespace
+
+SaveAllDialog::SaveAllDialog(torv::JobServices* services)
+    : selectFolder(SelectFolder),
+      showMessage(ShowMessageBox),
+      ownServices_(OwnServicesUnless(services)),
+      services_(services != nullptr ? *services : *ownServices_) {
+    MakeActionDialog(this, "SaveAllDialog", 433, 401);
+
+    titleLabel = Make<QLabel>(this, "titleLabel", {8, 8, 187, 15}, "カメラ内の画像を保存します");
+    folderStepLabel = Make<QLabel>(this, "folderStepLabel", {8, 40, 299, 15},
+                                   "1.参照ボタンを押し保存先を指定してください");
+    directoryEdit = MakeDirectoryEdit(this, {24, 60, 305, 19}, 13);
+    browseButton = MakeBrowseButton(this, {336, 60, 57, 21}, true);
+    formatStepLabel =
+        Make<QLabel>(this, "formatStepLabel", {8, 96, 201, 15}, "2.保存形式を指定してください");
+    jpegRadio = Make<QRadioButton>(this, "jpegRadio", {20, 116, 189, 17}, "JPEG");
+    jpegRadio->setChecked(true);
+    qualityLabel = MakeReadOut(this, "qualityLabel", {36, 140, 45, 15});
+    qualitySlider = MakeQualitySlider(this, {120, 136, 273, 21});
+    bmpRadio = Make<QRadioButton>(this, "bmpRadio", {20, 168, 189, 17}, "Windowsビットマップ");
+    previewLabel = Make<QLabel>(this, "previewLabel", {20, 196, 160, 120});
+    previewLabel->setScaledContents(true);
+    toneCorrectionCheck =
+        Make<QCheckBox>(this, "toneCorrectionCheck", {16, 328, 121, 25}, "自動階調補正");
+    saturationCheck = Make<QCheckBox>(this, "saturationCheck", {144, 328, 121, 25}, "彩度強化");
+    pseudoSxgaCheck = Make<QCheckBox>(this, "pseudoSxgaCheck", {248, 328, 121, 25}, "擬似SXGA");
+    runButton = MakeRunButton(this, "runButton", {296, 368, 101, 25}, "実行");
+
+    setTabOrder(directoryEdit, bmpRadio);
+    setTabOrder(bmpRadio, jpegRadio);
+    setTabOrder(jpegRadio, qualitySlider);
+    setTabOrder(qualitySlider, runButton);
+    setTabOrder(runButton, toneCorrectionCheck);
+    setTabOrder(toneCorrectionCheck, saturationCheck);
+    setTabOrder(saturationCheck, pseudoSxgaCheck);
+
+    connect(jpegRadio, &QRadioButton::clicked, this, &SaveAllDialog::OnFormatChosen);
+    connect(bmpRadio, &QRadioButton::clicked, this, &SaveAllDialog::OnFormatChosen);
+    connect(qualitySlider, &QSlider::valueChanged, this, &SaveAllDialog::OnQualityChanged);
+    connect(browseButton, &QPushButton::clicked, this, &SaveAllDialog::OnBrowse);
+    connect(runButton, &QPushButton::clicked, this, &SaveAllDialog::OnRun);
+
+    OnQualityChanged();
+}
+
+SaveAllDialog::~SaveAllDialog() = default;
+
+void SaveAllDialog::OnFormatChosen() { qualitySlider->setEnabled(jpegRadio->isChecked()); }
+
+void SaveAllDialog::OnQualityChanged() { ShowQuality(qualityLabel, qualitySlider); }
+
+void SaveAllDialog::OnBrowse() { ChooseDirectory(this, selectFolder, directoryEdit); }
+
+void SaveAllDialog::OnRun() {
+    running_ = true;
+    closeRequested_ = false;
+    lastResult_ = torv::RunSaveAll(services_, *this);
+    running_ = false;
+}
+
+void SaveAllDialog::done(int result) {
+    if (running_) closeRequested_ = true;
+    QDialog::done(result);
+}
+
+void SaveAllDialog::ShowMessage(const std::string& text) {
+    showMessage(this, QString::fromStdString(text));
+}
+
+void SaveAllDialog::OpenProgress() {
+    progress_ = std::make_unique<ProgressWindow>(this);
+    progress_->show();
+}
+
+void SaveAllDialog::SetProgressLabel(const std::string& text) {
+    progress_->SetStatusText(QString::fromStdString(text));
+}
+
+void SaveAllDialog::SetProgressMaximum(int maximum) { progress_->progressBar->setMaximum(maximum); }
+
+void SaveAllDialog::SetProgressPosition(int position) {
+    progress_->progressBar->setValue(position);
+}
+
+void SaveAllDialog::CloseProgress() { progress_.reset(); }
+
+void SaveAllDialog::SetInputsEnabled(bool enabled) {
+    for (QWidget* input : std::initializer_list<QWidget*>{directoryEdit, jpegRadio, bmpRadio,
+                                                          qualitySlider, runButton, browseButton})
+        input->setEnabled(enabled);
+}
+
+std::string SaveAllDialog::Directory() { return directoryEdit->text().toStdString(); }
+bool SaveAllDialog::JpegChosen() { return jpegRadio->isChecked(); }
+int SaveAllDialog::Quality() { return qualitySlider->value(); }
+bool SaveAllDialog::ToneCorrectionChosen() { return toneCorrectionCheck->isChecked(); }
+bool SaveAllDialog::SaturationChosen() { return saturationCheck->isChecked(); }
+bool SaveAllDialog::PseudoSxgaChosen() { return pseudoSxgaCheck->isChecked(); }
+
+void SaveAllDialog::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void SaveAllDialog::ShowPreview(const torv::Picture& picture, const std::filesystem::path&) {
+    previewLabel->setPixmap(QPixmap::fromImage(ToImage(picture)));
+}
+
+}  // namespace torv::gui
