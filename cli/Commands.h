@@ -24,7 +24,7 @@ enum ExitCode {
 
 struct Command {
     std::string_view name;
-    std::string_view summary;
+    const char* summary;  // Untranslated
     int (*run)(Arguments arguments);
 };
 

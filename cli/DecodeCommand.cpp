@@ -14,19 +14,21 @@
 #include "Decoder.h"
 #include "Fetch.h"
 #include "OptionParser.h"
+#include "TerminalText.h"
 
 namespace torv::cli {
 namespace {
 
 void PrintDecodeHelp() {
     std::printf(
-        "Usage: torv decode IN OUT.bmp\n"
-        "Decodes IN, a picture in the camera's compressed format as it arrives from the\n"
-        "camera (at most %u bytes), into OUT.bmp: 640 x 480 pixels, 24-bit, the same file\n"
-        "that libVindel.so writes after a fetch. OUT.bmp is replaced whole or not at all;\n"
-        "nothing is written when IN is not a complete picture.\n"
-        "Exit status: 0 decoded, 1 IN unreadable or refused or OUT.bmp not written,\n"
-        "2 wrong arguments.\n",
+        TerminalText(
+            "Usage: torv decode IN OUT.bmp\n"
+            "Decodes IN, a picture in the camera's compressed format as it arrives from the\n"
+            "camera (at most %u bytes), into OUT.bmp: 640 x 480 pixels, 24-bit, the same file\n"
+            "that libVindel.so writes after a fetch. OUT.bmp is replaced whole or not at all;\n"
+            "nothing is written when IN is not a complete picture.\n"
+            "Exit status: 0 decoded, 1 IN unreadable or refused or OUT.bmp not written,\n"
+            "2 wrong arguments.\n"),
         vindel::MaxPictureSize);
 }
 
@@ -55,28 +57,30 @@ std::FILE* OpenWithoutWaiting(const std::string& path) {
 bool ReadStream(const std::string& path, std::vector<uint8_t>* bytes) {
     std::unique_ptr<std::FILE, FileCloser> file(OpenWithoutWaiting(path));
     if (!file) {
-        std::fprintf(stderr, "torv decode: cannot open %s: %s\n", path.c_str(),
+        std::fprintf(stderr, TerminalText("torv decode: cannot open %s: %s\n"), path.c_str(),
                      std::strerror(errno));
         return false;
     }
     bytes->resize(vindel::MaxPictureSize + 1);
     const size_t count = std::fread(bytes->data(), 1, bytes->size(), file.get());
     if (std::ferror(file.get())) {
-        std::fprintf(stderr, "torv decode: cannot read %s: %s\n", path.c_str(),
+        std::fprintf(stderr, TerminalText("torv decode: cannot read %s: %s\n"), path.c_str(),
                      std::strerror(errno));
         return false;
     }
     if (count > vindel::MaxPictureSize) {
-        std::fprintf(stderr,
-                     "torv decode: %s is larger than %u bytes, more than the camera ever "
-                     "sends for a picture\n",
-                     path.c_str(), vindel::MaxPictureSize);
+        std::fprintf(
+            stderr,
+            TerminalText("torv decode: %s is larger than %u bytes, more than the camera ever "
+                         "sends for a picture\n"),
+            path.c_str(), vindel::MaxPictureSize);
         return false;
     }
     if (count == 0) {
-        std::fprintf(stderr,
-                     "torv decode: %s gave no bytes (a FIFO with no writer reads as empty)\n",
-                     path.c_str());
+        std::fprintf(
+            stderr,
+            TerminalText("torv decode: %s gave no bytes (a FIFO with no writer reads as empty)\n"),
+            path.c_str());
         return false;
     }
     bytes->resize(count);
@@ -90,7 +94,7 @@ int RunDecode(Arguments arguments) {
     if (const std::optional<int> exit =
             OptionParser("decode", PrintDecodeHelp).Parse(arguments, &files))
         return *exit;
-    if (files.size() != 2) return UsageError("decode", "expected IN and OUT.bmp");
+    if (files.size() != 2) return UsageError("decode", TerminalText("expected IN and OUT.bmp"));
     const std::string& in = files[0];
     const std::string& out = files[1];
     std::vector<uint8_t> stream;
@@ -98,10 +102,11 @@ int RunDecode(Arguments arguments) {
     std::vector<uint8_t> pixels(vindel::DecodedPictureSize);
     if (vindel::DecodePicture(stream.data(), static_cast<int32_t>(stream.size()), pixels.data()) ==
         0) {
-        std::fprintf(stderr,
-                     "torv decode: %s is not a complete picture (the decoder refused it); "
-                     "%s was not written\n",
-                     in.c_str(), out.c_str());
+        std::fprintf(
+            stderr,
+            TerminalText("torv decode: %s is not a complete picture (the decoder refused it); "
+                         "%s was not written\n"),
+            in.c_str(), out.c_str());
         return ExitFailure;
     }
     std::string error;

@@ -9,20 +9,22 @@
 #include "Encoder.h"
 #include "ImageFile.h"
 #include "OptionParser.h"
+#include "TerminalText.h"
 
 namespace torv::cli {
 namespace {
 
 void PrintEncodeHelp() {
     std::printf(
-        "Usage: torv encode IN OUT\n"
-        "Encodes the picture IN in the camera's own compressed format and writes the\n"
-        "stream to OUT, as the camera sends a stored picture. The picture is cut to 4:3\n"
-        "around its centre and scaled to 640 x 480 first; the stream is at most %zu\n"
-        "bytes, coarser where a very detailed picture needs it.\n"
-        "IN may be a BMP (24 or 32 bits), PPM (P6), PNG or JPEG file, recognised by its\n"
-        "content. OUT is replaced whole or not at all.\n"
-        "Exit status: 0 written, 1 IN unreadable or OUT not written, 2 wrong arguments.\n",
+        TerminalText(
+            "Usage: torv encode IN OUT\n"
+            "Encodes the picture IN in the camera's own compressed format and writes the\n"
+            "stream to OUT, as the camera sends a stored picture. The picture is cut to 4:3\n"
+            "around its centre and scaled to 640 x 480 first; the stream is at most %zu\n"
+            "bytes, coarser where a very detailed picture needs it.\n"
+            "IN may be a BMP (24 or 32 bits), PPM (P6), PNG or JPEG file, recognised by its\n"
+            "content. OUT is replaced whole or not at all.\n"
+            "Exit status: 0 written, 1 IN unreadable or OUT not written, 2 wrong arguments.\n"),
         MaxStreamSize);
 }
 
@@ -33,7 +35,7 @@ int RunEncode(Arguments arguments) {
     if (const std::optional<int> exit =
             OptionParser("encode", PrintEncodeHelp).Parse(arguments, &files))
         return *exit;
-    if (files.size() != 2) return UsageError("encode", "expected IN and OUT");
+    if (files.size() != 2) return UsageError("encode", TerminalText("expected IN and OUT"));
 
     std::string error;
     const auto picture = ReadImage(files[0], &error);

@@ -9,26 +9,29 @@
 #include "Commands.h"
 #include "Enhance.h"
 #include "ImageFile.h"
+#include "MessageLanguage.h"
 #include "OptionParser.h"
+#include "TerminalText.h"
 
 namespace torv::cli {
 namespace {
 
 void PrintEnhanceHelp() {
     std::printf(
-        "Usage: torv enhance [--tone] [--saturation] [--sxga] [--quality N] IN OUT\n"
-        "Improves the picture IN as TORVTool's save-all does and writes it to OUT.\n"
-        "The chosen improvements are applied in this order, whatever the order of the\n"
-        "options:\n"
-        "  --tone         automatic tone correction (spreads the brightness levels)\n"
-        "  --saturation   saturation boost (more vivid colours)\n"
-        "  --sxga         pseudo-SXGA: doubles width and height (640 x 480 to 1280 x 960)\n"
-        "  --quality N    JPEG quality from %d to %d (default %d); only for JPEG output\n"
-        "IN may be a BMP (24 or 32 bits), PPM (P6), PNG or JPEG file, recognised by its\n"
-        "content. OUT is written as JPEG when its name ends in .jpg or .jpeg, otherwise as\n"
-        "a 24-bit BMP; it is replaced whole or not at all. With no option the picture is\n"
-        "only converted.\n"
-        "Exit status: 0 written, 1 IN unreadable or OUT not written, 2 wrong arguments.\n",
+        TerminalText(
+            "Usage: torv enhance [--tone] [--saturation] [--sxga] [--quality N] IN OUT\n"
+            "Improves the picture IN as TORVTool's save-all does and writes it to OUT.\n"
+            "The chosen improvements are applied in this order, whatever the order of the\n"
+            "options:\n"
+            "  --tone         automatic tone correction (spreads the brightness levels)\n"
+            "  --saturation   saturation boost (more vivid colours)\n"
+            "  --sxga         pseudo-SXGA: doubles width and height (640 x 480 to 1280 x 960)\n"
+            "  --quality N    JPEG quality from %d to %d (default %d); only for JPEG output\n"
+            "IN may be a BMP (24 or 32 bits), PPM (P6), PNG or JPEG file, recognised by its\n"
+            "content. OUT is written as JPEG when its name ends in .jpg or .jpeg, otherwise as\n"
+            "a 24-bit BMP; it is replaced whole or not at all. With no option the picture is\n"
+            "only converted.\n"
+            "Exit status: 0 written, 1 IN unreadable or OUT not written, 2 wrong arguments.\n"),
         MinJpegQuality, MaxJpegQuality, DefaultJpegQuality);
 }
 
@@ -55,15 +58,19 @@ std::optional<int> Parse(Arguments arguments, Request* request) {
     parser.Flag("--tone", &request->tone);
     parser.Flag("--saturation", &request->saturation);
     parser.Flag("--sxga", &request->sxga);
-    parser.Number("--quality", "the quality", MinJpegQuality, MaxJpegQuality, &request->quality);
+    parser.Number("--quality", TerminalText("the quality"), MinJpegQuality, MaxJpegQuality,
+                  &request->quality);
     std::vector<std::string> files;
     if (const std::optional<int> exit = parser.Parse(arguments, &files)) return exit;
-    if (files.size() != 2) return UsageError("enhance", "needs an input and an output file");
+    if (files.size() != 2)
+        return UsageError("enhance", TerminalText("needs an input and an output file"));
     request->in = files[0];
     request->out = files[1];
     if (request->quality && !NamesJpeg(request->out))
-        return UsageError("enhance", "--quality applies to JPEG output only, and " + request->out +
-                                         " does not end in .jpg or .jpeg");
+        return UsageError("enhance",
+                          Formatted(TerminalText("--quality applies to JPEG output only, "
+                                                 "and %s does not end in .jpg or .jpeg"),
+                                    request->out.c_str()));
     return std::nullopt;
 }
 
@@ -81,7 +88,8 @@ int RunEnhance(Arguments arguments) {
     // The enlargement is the costly step: a picture it would make too large to write is
     // refused before it.
     if (request.sxga && !AcceptableImageSize(2LL * picture->width, 2LL * picture->height, &error)) {
-        std::fprintf(stderr, "torv enhance: %s: --sxga would make a %s; %s was not written\n",
+        std::fprintf(stderr,
+                     TerminalText("torv enhance: %s: --sxga would make a %s; %s was not written\n"),
                      request.in.c_str(), error.c_str(), request.out.c_str());
         return ExitFailure;
     }

@@ -12,29 +12,34 @@
 #include "OptionParser.h"
 #include "SystemServices.h"
 #include "TerminalJob.h"
+#include "TerminalText.h"
 
 namespace torv::cli {
 namespace {
 
-constexpr char IntervalHelp[] =
-    "Usage: torv interval [DIR] [--every SECONDS] [--bmp] [--quality N] [--verbose]\n"
-    "Makes the camera take a picture every SECONDS and saves each new picture in DIR\n"
-    "as YYYY年MM月DD日hh時mm分ss秒mmm.jpg, named after the time of the shot. The first\n"
-    "picture is taken one interval after the start. The run ends on Ctrl-C (after the\n"
-    "current shot) or by itself once the camera held 127 pictures before a shot.\n\n"
-    "  DIR              target directory (default: the current directory)\n"
-    "  --every SECONDS  interval, %d to %d seconds (default %d)\n"
-    "  --bmp            save 24-bit BMP files instead of JPEG\n"
-    "  --quality N      JPEG quality, 1 to 100 (default %d)\n"
-    "  --verbose        show the camera library's diagnostic lines (on stderr)\n\n"
-    "Progress goes to stderr, the path of each saved file to stdout.\n"
-    "A lock another process holds on the camera or its hand-over file is waited for\n"
-    "at most 30 s.\n"
-    "Exit status: 0 the run ended (Ctrl-C or the 127-picture limit), 1 a fetched\n"
-    "picture could not be read or handed over (its lock file unusable, or kept by\n"
-    "another process), 2 usage, 3 libVindel.so cannot be loaded, 4 no camera\n"
-    "at the start, 5 the directory or a file cannot be written, 7 the camera stopped\n"
-    "answering during the run (checked after each shot that brought no picture).\n";
+void PrintIntervalHelp() {
+    std::printf(
+        TerminalText(
+            "Usage: torv interval [DIR] [--every SECONDS] [--bmp] [--quality N] [--verbose]\n"
+            "Makes the camera take a picture every SECONDS and saves each new picture in DIR\n"
+            "as YYYY年MM月DD日hh時mm分ss秒mmm.jpg, named after the time of the shot. The first\n"
+            "picture is taken one interval after the start. The run ends on Ctrl-C (after the\n"
+            "current shot) or by itself once the camera held 127 pictures before a shot.\n\n"
+            "  DIR              target directory (default: the current directory)\n"
+            "  --every SECONDS  interval, %d to %d seconds (default %d)\n"
+            "  --bmp            save 24-bit BMP files instead of JPEG\n"
+            "  --quality N      JPEG quality, 1 to 100 (default %d)\n"
+            "  --verbose        show the camera library's diagnostic lines (on stderr)\n\n"
+            "Progress goes to stderr, the path of each saved file to stdout.\n"
+            "A lock another process holds on the camera or its hand-over file is waited for\n"
+            "at most 30 s.\n"
+            "Exit status: 0 the run ended (Ctrl-C or the 127-picture limit), 1 a fetched\n"
+            "picture could not be read or handed over (its lock file unusable, or kept by\n"
+            "another process), 2 usage, 3 libVindel.so cannot be loaded, 4 no camera\n"
+            "at the start, 5 the directory or a file cannot be written, 7 the camera stopped\n"
+            "answering during the run (checked after each shot that brought no picture).\n"),
+        MinIntervalSeconds, MaxIntervalSeconds, DefaultIntervalSeconds, DefaultJpegQuality);
+}
 
 struct IntervalOptions {
     std::string directory;
@@ -104,11 +109,11 @@ int ExitCodeOf(StepOutcome outcome) {
 int CheckCamera(JobServices& services) {
     const std::unique_ptr<CameraPort> camera = services.LoadCameraLibrary();
     if (!camera) {
-        std::fprintf(stderr, "torv interval: %s\n", LibraryLoadFailedText);
+        std::fprintf(stderr, "torv interval: %s\n", JobText(LibraryLoadFailedText));
         return ExitNoLibrary;
     }
     if (!camera->IsPresent()) {
-        std::fprintf(stderr, "torv interval: %s\n", CameraNotFoundText);
+        std::fprintf(stderr, "torv interval: %s\n", JobText(CameraNotFoundText));
         return ExitNoCamera;
     }
     return ExitSuccess;
@@ -136,15 +141,13 @@ int RunInterval(Arguments arguments) {
     IntervalOptions options;
     bool bmp = false;
     bool verbose = false;
-    OptionParser parser("interval", [] {
-        std::printf(IntervalHelp, MinIntervalSeconds, MaxIntervalSeconds, DefaultIntervalSeconds,
-                    DefaultJpegQuality);
-    });
+    OptionParser parser("interval", PrintIntervalHelp);
     parser.Flag("--verbose", &verbose);
     parser.Flag("--bmp", &bmp);
-    parser.Number("--quality", "the quality", MinJpegQuality, MaxJpegQuality, &options.quality);
-    parser.Number("--every", "the interval in seconds", MinIntervalSeconds, MaxIntervalSeconds,
-                  &options.seconds);
+    parser.Number("--quality", TerminalText("the quality"), MinJpegQuality, MaxJpegQuality,
+                  &options.quality);
+    parser.Number("--every", TerminalText("the interval in seconds"), MinIntervalSeconds,
+                  MaxIntervalSeconds, &options.seconds);
     std::vector<std::string> operands;
     if (const std::optional<int> exit = parser.Parse(arguments, &operands)) return *exit;
     if (const std::optional<int> exit = TakeDirectory("interval", operands, &options.directory))
@@ -159,7 +162,8 @@ int RunInterval(Arguments arguments) {
     view.Attach(run);
     const InterruptRequest interrupt;
     run.StartStop();
-    std::fprintf(stderr, "torv interval: a picture every %d s into %s; Ctrl-C ends the run\n",
+    std::fprintf(stderr,
+                 TerminalText("torv interval: a picture every %d s into %s; Ctrl-C ends the run\n"),
                  options.seconds, options.directory.c_str());
 
     StepOutcome last = StepOutcome::NothingFetched;
@@ -174,7 +178,7 @@ int RunInterval(Arguments arguments) {
             std::fprintf(stderr, "torv interval: %s\n", services.LastWriteError().c_str());
         if (last == StepOutcome::NothingFetched && !CameraAnswers(services)) {
             run.Stop();
-            std::fprintf(stderr, "torv interval: %s\n", CameraLostText);
+            std::fprintf(stderr, "torv interval: %s\n", JobText(CameraLostText));
             return ExitCameraLost;
         }
         // Like a repeating timer: expiries missed during a long step are dropped.

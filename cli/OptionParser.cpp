@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "MessageLanguage.h"
+#include "TerminalText.h"
+
 namespace torv::cli {
 namespace {
 
@@ -19,15 +22,17 @@ std::optional<int> ParseBounded(std::string_view text, int low, int high) {
 }  // namespace
 
 int UsageError(std::string_view command, const std::string& problem) {
-    std::fprintf(stderr, "torv %.*s: %s\nRun 'torv %.*s --help' for usage.\n",
-                 static_cast<int>(command.size()), command.data(), problem.c_str(),
-                 static_cast<int>(command.size()), command.data());
+    const int length = static_cast<int>(command.size());
+    std::fprintf(stderr, "torv %.*s: %s\n", length, command.data(), problem.c_str());
+    std::fprintf(stderr, TerminalText("Run 'torv %.*s --help' for usage.\n"), length,
+                 command.data());
     return ExitUsage;
 }
 
 std::optional<int> TakeDirectory(std::string_view command, const std::vector<std::string>& operands,
                                  std::string* directory) {
-    if (operands.size() > 1) return UsageError(command, "only one directory may be given");
+    if (operands.size() > 1)
+        return UsageError(command, TerminalText("only one directory may be given"));
     *directory = operands.empty() ? std::filesystem::current_path().string() : operands[0];
     return std::nullopt;
 }
@@ -51,9 +56,9 @@ std::optional<int> OptionParser::TakeNumber(const NumberOption& option,
                                             std::string_view value) const {
     const std::optional<int> number = ParseBounded(value, option.low, option.high);
     if (!number)
-        return UsageError(command_, std::string(option.meaning) + " must be a whole number from " +
-                                        std::to_string(option.low) + " to " +
-                                        std::to_string(option.high));
+        return UsageError(command_,
+                          Formatted(TerminalText("%s must be a whole number from %d to %d"),
+                                    std::string(option.meaning).c_str(), option.low, option.high));
     option.store(*number);
     return std::nullopt;
 }
@@ -85,14 +90,16 @@ std::optional<int> OptionParser::Parse(Arguments arguments,
         const auto number = std::find_if(numbers_.begin(), numbers_.end(),
                                          [&](const NumberOption& n) { return n.name == name; });
         if (number == numbers_.end())
-            return UsageError(command_, "unknown option " + std::string(argument));
+            return UsageError(command_, Formatted(TerminalText("unknown option %s"),
+                                                  std::string(argument).c_str()));
         std::string_view value;
         if (name.size() < argument.size()) {
             value = argument.substr(name.size() + 1);
         } else if (i + 1 < arguments.size()) {
             value = arguments[++i];
         } else {
-            return UsageError(command_, std::string(argument) + " needs a value");
+            return UsageError(command_, Formatted(TerminalText("%s needs a value"),
+                                                  std::string(argument).c_str()));
         }
         if (const std::optional<int> exit = TakeNumber(*number, value)) return exit;
     }

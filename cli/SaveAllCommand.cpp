@@ -10,35 +10,40 @@
 #include "SavedPictureIndex.h"
 #include "SystemServices.h"
 #include "TerminalJob.h"
+#include "TerminalText.h"
 
 namespace torv::cli {
 namespace {
 
-constexpr char SaveAllHelp[] =
-    "Usage: torv save-all [DIR] [--new] [--bmp] [--quality N] [--tone] [--saturation]\n"
-    "                     [--sxga] [--verbose]\n"
-    "Copies every picture stored in the camera into a new folder\n"
-    "DIR/torv画像YYYY年MM月DD日hh時mm分ss秒/ as TORV001.jpg, TORV002.jpg, ...\n"
-    "A picture the camera cannot deliver leaves a gap in the numbering.\n\n"
-    "  DIR            base directory (default: the current directory)\n"
-    "  --new          only pictures no earlier --new run saved under DIR (they are\n"
-    "                 remembered in DIR/%s); skipped ones leave a gap,\n"
-    "                 and without a new picture no folder is made\n"
-    "  --bmp          save 24-bit BMP files instead of JPEG\n"
-    "  --quality N    JPEG quality, 1 to 100 (default %d)\n"
-    "  --tone         automatic tone correction\n"
-    "  --saturation   saturation boost\n"
-    "  --sxga         enlarge each picture to 1280 x 960\n"
-    "  --verbose      show the camera library's diagnostic lines (on stderr)\n\n"
-    "Progress goes to stderr, the path of each saved file to stdout. Ctrl-C stops\n"
-    "after the current picture.\n"
-    "A lock another process holds on the camera or its hand-over file is waited for\n"
-    "at most 30 s.\n"
-    "Exit status: 0 done, 1 a fetched picture could not be read or handed over (its\n"
-    "lock file unusable, or kept by another process), 2 usage,\n"
-    "3 libVindel.so cannot be loaded, 4 no camera, 5 the folder or a file cannot be\n"
-    "written, 6 done but some pictures could not be fetched, 7 the camera stopped\n"
-    "answering (or did not tell how many pictures it holds), 130 stopped by Ctrl-C.\n";
+void PrintSaveAllHelp() {
+    std::printf(
+        TerminalText(
+            "Usage: torv save-all [DIR] [--new] [--bmp] [--quality N] [--tone] [--saturation]\n"
+            "                     [--sxga] [--verbose]\n"
+            "Copies every picture stored in the camera into a new folder\n"
+            "DIR/torv画像YYYY年MM月DD日hh時mm分ss秒/ as TORV001.jpg, TORV002.jpg, ...\n"
+            "A picture the camera cannot deliver leaves a gap in the numbering.\n\n"
+            "  DIR            base directory (default: the current directory)\n"
+            "  --new          only pictures no earlier --new run saved under DIR (they are\n"
+            "                 remembered in DIR/%s); skipped ones leave a gap,\n"
+            "                 and without a new picture no folder is made\n"
+            "  --bmp          save 24-bit BMP files instead of JPEG\n"
+            "  --quality N    JPEG quality, 1 to 100 (default %d)\n"
+            "  --tone         automatic tone correction\n"
+            "  --saturation   saturation boost\n"
+            "  --sxga         enlarge each picture to 1280 x 960\n"
+            "  --verbose      show the camera library's diagnostic lines (on stderr)\n\n"
+            "Progress goes to stderr, the path of each saved file to stdout. Ctrl-C stops\n"
+            "after the current picture.\n"
+            "A lock another process holds on the camera or its hand-over file is waited for\n"
+            "at most 30 s.\n"
+            "Exit status: 0 done, 1 a fetched picture could not be read or handed over (its\n"
+            "lock file unusable, or kept by another process), 2 usage,\n"
+            "3 libVindel.so cannot be loaded, 4 no camera, 5 the folder or a file cannot be\n"
+            "written, 6 done but some pictures could not be fetched, 7 the camera stopped\n"
+            "answering (or did not tell how many pictures it holds), 130 stopped by Ctrl-C.\n"),
+        SavedPictureIndexName, DefaultJpegQuality);
+}
 
 struct SaveAllOptions {
     std::string directory;
@@ -117,15 +122,15 @@ int RunSaveAll(Arguments arguments) {
     SaveAllOptions options;
     bool bmp = false;
     bool verbose = false;
-    OptionParser parser(
-        "save-all", [] { std::printf(SaveAllHelp, SavedPictureIndexName, DefaultJpegQuality); });
+    OptionParser parser("save-all", PrintSaveAllHelp);
     parser.Flag("--verbose", &verbose);
     parser.Flag("--new", &options.onlyNew);
     parser.Flag("--bmp", &bmp);
     parser.Flag("--tone", &options.tone);
     parser.Flag("--saturation", &options.saturation);
     parser.Flag("--sxga", &options.sxga);
-    parser.Number("--quality", "the quality", MinJpegQuality, MaxJpegQuality, &options.quality);
+    parser.Number("--quality", TerminalText("the quality"), MinJpegQuality, MaxJpegQuality,
+                  &options.quality);
     std::vector<std::string> operands;
     if (const std::optional<int> exit = parser.Parse(arguments, &operands)) return *exit;
     if (const std::optional<int> exit = TakeDirectory("save-all", operands, &options.directory))
@@ -140,14 +145,19 @@ int RunSaveAll(Arguments arguments) {
         services, view, options.onlyNew ? PictureSelection::OnlyNew : PictureSelection::All,
         PictureWriting::BesideNextFetch);
     if (!result.folder.empty() && result.outcome != SaveAllOutcome::FolderFailed)
-        std::fprintf(stderr, "torv save-all: %d picture(s) saved in %s\n", result.saved,
-                     result.folder.c_str());
+        std::fprintf(stderr,
+                     TerminalText("torv save-all: %d picture saved in %s\n",
+                                  "torv save-all: %d pictures saved in %s\n", result.saved),
+                     result.saved, result.folder.c_str());
     else if (options.onlyNew && result.outcome == SaveAllOutcome::Finished)
-        std::fprintf(stderr, "torv save-all: no new pictures (%d saved by an earlier --new run)\n",
+        std::fprintf(stderr,
+                     TerminalText("torv save-all: no new pictures (%d saved by an earlier --new "
+                                  "run)\n"),
                      result.alreadySaved);
     if (const int unfetched = Unfetched(result); unfetched > 0)
-        std::fprintf(stderr, "torv save-all: %d of %d pictures could not be fetched\n", unfetched,
-                     result.count);
+        std::fprintf(stderr,
+                     TerminalText("torv save-all: %d of %d pictures could not be fetched\n"),
+                     unfetched, result.count);
     if (result.outcome == SaveAllOutcome::WriteFailed && !services.LastWriteError().empty())
         std::fprintf(stderr, "torv save-all: %s\n", services.LastWriteError().c_str());
     return ExitCodeOf(result);

@@ -5,21 +5,27 @@
 #include <vector>
 
 #include "Commands.h"
+#include "JobTexts.h"
+#include "MessageLanguage.h"
+#include "TerminalText.h"
 
 namespace {
 
+using torv::Untranslated;
 using torv::cli::Command;
+using torv::cli::TerminalText;
 
 constexpr Command Commands[] = {
-    {"status", "tell whether a camera answers and how many pictures it holds",
+    {"status", Untranslated("tell whether a camera answers and how many pictures it holds"),
      torv::cli::RunStatus},
-    {"decode", "decode a picture as the camera sends it into a 640 x 480 bitmap",
+    {"decode", Untranslated("decode a picture as the camera sends it into a 640 x 480 bitmap"),
      torv::cli::RunDecode},
-    {"save-all", "save every picture in the camera into a new dated folder", torv::cli::RunSaveAll},
-    {"interval", "take and save a picture every N seconds", torv::cli::RunInterval},
-    {"enhance", "improve a picture file: tone, saturation, pseudo-SXGA enlargement",
+    {"save-all", Untranslated("save every picture in the camera into a new dated folder"),
+     torv::cli::RunSaveAll},
+    {"interval", Untranslated("take and save a picture every N seconds"), torv::cli::RunInterval},
+    {"enhance", Untranslated("improve a picture file: tone, saturation, pseudo-SXGA enlargement"),
      torv::cli::RunEnhance},
-    {"encode", "encode a picture file as the camera sends it (640 x 480, compressed)",
+    {"encode", Untranslated("encode a picture file as the camera sends it (640 x 480, compressed)"),
      torv::cli::RunEncode},
 };
 
@@ -34,20 +40,22 @@ void KeepFreedPictureMemory() {
 }
 
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out,
-                 "Usage: torv COMMAND [ARGUMENTS]\n"
-                 "The command-line companion of TORVTool for the TORV camera.\n\nCommands:\n");
+    std::fprintf(out, TerminalText("Usage: torv COMMAND [ARGUMENTS]\n"
+                                   "The command-line companion of TORVTool for the TORV camera.\n\n"
+                                   "Commands:\n"));
     for (const Command& command : Commands)
-        std::fprintf(out, "  %-10.*s %.*s\n", static_cast<int>(command.name.size()),
-                     command.name.data(), static_cast<int>(command.summary.size()),
-                     command.summary.data());
-    std::fprintf(out, "\nRun 'torv COMMAND --help' for a command's options.\n");
+        std::fprintf(out, "  %-10.*s %s\n", static_cast<int>(command.name.size()),
+                     command.name.data(), TerminalText(command.summary));
+    std::fprintf(out, TerminalText("\nRun 'torv COMMAND --help' for a command's options.\n"));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     KeepFreedPictureMemory();
+    const torv::Language language = torv::LanguageOf(torv::LocaleVariablesOfEnvironment());
+    torv::UseLanguage(language, torv::JobTextDomain);
+    torv::UseLanguage(language, torv::cli::TerminalTextDomain);
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
     if (arguments.empty()) {
         PrintUsage(stderr);
@@ -64,8 +72,8 @@ int main(int argc, char** argv) {
     for (const Command& command : Commands)
         if (command.name == arguments[0])
             return command.run(torv::cli::Arguments(arguments).subspan(1));
-    std::fprintf(stderr, "torv: unknown command '%.*s'\n\n", static_cast<int>(arguments[0].size()),
-                 arguments[0].data());
+    std::fprintf(stderr, TerminalText("torv: unknown command '%.*s'\n\n"),
+                 static_cast<int>(arguments[0].size()), arguments[0].data());
     PrintUsage(stderr);
     return torv::cli::ExitUsage;
 }

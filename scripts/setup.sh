@@ -8,6 +8,7 @@ torv_packages=(
   qt6-base-dev fonts-ipafont-gothic
   clang libclang-rt-14-dev clang-format
   desktop-file-utils
+  gettext qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools qt6-translations-l10n
 )
 
 install_missing_packages() {

@@ -9,8 +9,9 @@ void IntervalShooting::StartStop() {
     const bool wasRunning = view_.TimerEnabled();
     view_.SetInputsEnabled(wasRunning);
     view_.SetTimerEnabled(!wasRunning);
-    view_.SetStartCaption(wasRunning ? "撮影開始" : "撮影終了");
-    view_.SetCaption(wasRunning ? "torvtool" : "撮影中");
+    view_.SetStartCaption(
+        JobText(wasRunning ? Untranslated("撮影開始") : Untranslated("撮影終了")));
+    view_.SetCaption(wasRunning ? "torvtool" : JobText("撮影中"));
     view_.SetFontColour(wasRunning ? IdleFontColour : RunningFontColour);
 }
 
@@ -32,7 +33,7 @@ StepOutcome IntervalShooting::Step() {
     const std::string directory = view_.Directory();
     if (!services_.CreateDirectories(directory + "/")) {
         Stop();
-        view_.ShowMessage(FolderFailedText + directory + "/");
+        view_.ShowMessage(JobText(FolderFailedText) + directory + "/");
         return StepOutcome::FolderFailed;
     }
     std::unique_ptr<CameraPort> camera = services_.LoadCameraLibrary();
@@ -54,7 +55,7 @@ StepOutcome IntervalShooting::Step() {
     if (outcome == StepOutcome::Saved || outcome == StepOutcome::NothingFetched) {
         if (count >= ShotLimit) {
             Stop();
-            view_.ShowMessage(ShotLimitText);
+            view_.ShowMessage(JobText(ShotLimitText));
             outcome = StepOutcome::LimitReached;
         }
     }
@@ -67,11 +68,11 @@ StepOutcome IntervalShooting::Step() {
 StepOutcome IntervalShooting::Shoot(const CameraPort& camera, HandOverHold& handOver,
                                     const LocalTime& time, const std::string& directory,
                                     int count) {
-    const std::string number = std::to_string(count + 1);
-    view_.SetShootingLabel("撮影中:" + number);
+    const int number = count + 1;
+    view_.SetShootingLabel(Formatted(JobText("撮影中:%d"), number));
     view_.ProcessEvents();
     camera.TakePicture();
-    view_.SetShootingLabel("取り込み中:" + number);
+    view_.SetShootingLabel(Formatted(JobText("取り込み中:%d"), number));
     view_.ProcessEvents();
     if (!camera.FetchPicture(count)) return StepOutcome::NothingFetched;
 
@@ -81,10 +82,10 @@ StepOutcome IntervalShooting::Shoot(const CameraPort& camera, HandOverHold& hand
     handOver.Release();
     if (!loaded) {
         Stop();
-        view_.ShowMessage(TempLoadFailedText + temp.string());
+        view_.ShowMessage(JobText(TempLoadFailedText) + temp.string());
         return StepOutcome::TempLoadFailed;
     }
-    view_.SetShootingLabel("保存中:" + number);
+    view_.SetShootingLabel(Formatted(JobText("保存中:%d"), number));
     view_.ShowShootingPicture(picture);
     view_.ProcessEvents();
     const bool jpeg = view_.JpegChosen();
@@ -93,7 +94,7 @@ StepOutcome IntervalShooting::Shoot(const CameraPort& camera, HandOverHold& hand
                               : services_.WriteBmp(picture, file);
     if (!written) {
         Stop();
-        view_.ShowMessage(WriteFailedText + file.string());
+        view_.ShowMessage(JobText(WriteFailedText) + file.string());
         return StepOutcome::WriteFailed;
     }
     view_.PictureSaved(file);

@@ -1,5 +1,7 @@
 #include "JobTexts.h"
 
+#include <libintl.h>
+
 #include <cstdio>
 
 namespace torv {
@@ -25,8 +27,10 @@ std::filesystem::path IntervalFile(const std::string& directory, const LocalTime
     return std::filesystem::path(directory + name);
 }
 
+const char* JobText(const char* source) { return dgettext(JobTextDomain, source); }
+
 std::string ProgressText(int number, int count) {
-    return std::to_string(number) + "/" + std::to_string(count) + "枚目を処理中...";
+    return Formatted(JobText("%d/%d枚目を処理中..."), number, count);
 }
 
 }  // namespace torv

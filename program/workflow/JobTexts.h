@@ -6,23 +6,34 @@
 #include <string>
 
 #include "JobServices.h"
+#include "MessageLanguage.h"
 
 namespace torv {
 
-inline constexpr char LibraryLoadFailedText[] = "Vindel.dllのロードに失敗しました";
-inline constexpr char CameraNotFoundText[] = "カメラが見つかりません";
-inline constexpr char ShotLimitText[] = "撮影枚数が127枚を超えました。撮影を終了します";
-inline constexpr char FolderFailedText[] = "フォルダを作成できませんでした: ";
-inline constexpr char TempLoadFailedText[] = "一時ファイルを読み込めませんでした: ";
-inline constexpr char WriteFailedText[] = "画像ファイルを保存できませんでした: ";
-inline constexpr char CountFailedText[] = "the camera did not answer the picture count request";
-inline constexpr char CameraLostText[] = "the camera stopped answering; the run ends here";
-inline constexpr char CameraInUseText[] = "the camera is in use by ";
-inline constexpr char SavedPicturesDamagedText[] =
-    "the record of saved pictures cannot be trusted, so every picture is saved and the record "
-    "rewritten: ";
-inline constexpr char SavedPicturesWriteFailedText[] =
-    "the record of saved pictures could not be written: ";
+// The jobs' texts are written in Japanese, the language their windows were designed in;
+// the catalogue JobTextDomain holds them in English. JobText gives them in the language
+// chosen at start-up (UseLanguage).
+inline constexpr char JobTextDomain[] = "torv-jobs";
+const char* JobText(const char* source) __attribute__((format_arg(1)));
+
+inline constexpr const char* LibraryLoadFailedText =
+    Untranslated("Vindel.dllのロードに失敗しました");
+inline constexpr const char* CameraNotFoundText = Untranslated("カメラが見つかりません");
+inline constexpr const char* ShotLimitText =
+    Untranslated("撮影枚数が127枚を超えました。撮影を終了します");
+inline constexpr const char* FolderFailedText = Untranslated("フォルダを作成できませんでした: ");
+inline constexpr const char* TempLoadFailedText =
+    Untranslated("一時ファイルを読み込めませんでした: ");
+inline constexpr const char* WriteFailedText = Untranslated("画像ファイルを保存できませんでした: ");
+inline constexpr const char* CountFailedText =
+    Untranslated("カメラが枚数の問い合わせに応答しませんでした");
+inline constexpr const char* CameraLostText =
+    Untranslated("カメラが応答しなくなりました。ここで終了します");
+inline constexpr const char* CameraInUseText = Untranslated("カメラは使用中です: ");
+inline constexpr const char* SavedPicturesDamagedText = Untranslated(
+    "保存済み画像の記録が信頼できないため、すべての画像を保存して記録を書き直します: ");
+inline constexpr const char* SavedPicturesWriteFailedText =
+    Untranslated("保存済み画像の記録を書き込めませんでした: ");
 
 // "<base>/torv画像YYYY年MM月DD日hh時mm分ss秒/": the base is used as given, so a base
 // ending with '/' yields "//", which the file system reads as one separator.

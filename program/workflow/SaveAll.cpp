@@ -27,7 +27,8 @@ std::optional<Failure> MakeRunFolder(JobServices& services, const std::string& b
             case NewFolder::Created:
                 return std::nullopt;
             case NewFolder::Failed:
-                return Failure{SaveAllOutcome::FolderFailed, FolderFailedText + result.folder};
+                return Failure{SaveAllOutcome::FolderFailed,
+                               JobText(FolderFailedText) + result.folder};
             case NewFolder::Exists:
                 services.Sleep(std::chrono::milliseconds(1000 - now.millisecond));
         }
@@ -100,12 +101,12 @@ std::optional<Failure> PictureTurns::Save(int number) {
     if (fetch.refused) return fetch.refused;
     if (!fetch.fetched) {
         if (view_.ReportsCameraFaults() && !camera_.IsPresent())
-            return Failure{SaveAllOutcome::CameraLost, CameraLostText};
+            return Failure{SaveAllOutcome::CameraLost, JobText(CameraLostText)};
         return std::nullopt;
     }
     const auto unreadable = [&] {
         return Failure{SaveAllOutcome::TempLoadFailed,
-                       TempLoadFailedText + fetch.tempPath.string()};
+                       JobText(TempLoadFailedText) + fetch.tempPath.string()};
     };
     if (!fetch.temp) return unreadable();
     // Beside the next fetch the writer reads the picture, unless the run must look at it
@@ -133,13 +134,14 @@ std::optional<Failure> PictureTurns::Save(int number) {
         case PictureWritten::TempUnreadable:
             return unreadable();
         case PictureWritten::WriteFailed:
-            return Failure{SaveAllOutcome::WriteFailed, WriteFailedText + file.path.string()};
+            return Failure{SaveAllOutcome::WriteFailed,
+                           JobText(WriteFailedText) + file.path.string()};
     }
     ++result_.saved;
     view_.ShowPreview(picture, file.path);
     std::string error;
     if (onlyNew_ && !onlyNew_->Add(digest, &error))
-        return Failure{SaveAllOutcome::WriteFailed, SavedPicturesWriteFailedText + error};
+        return Failure{SaveAllOutcome::WriteFailed, JobText(SavedPicturesWriteFailedText) + error};
     view_.ProcessEvents();
     return std::nullopt;
 }
@@ -151,18 +153,18 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
     SaveAllResult result;
     std::unique_ptr<CameraPort> camera = services.LoadCameraLibrary();
     if (!camera) {
-        view.ShowMessage(LibraryLoadFailedText);
+        view.ShowMessage(JobText(LibraryLoadFailedText));
         return {SaveAllOutcome::LibraryUnavailable, {}, 0};
     }
     if (!camera->IsPresent()) {
         camera.reset();
-        view.ShowMessage(CameraNotFoundText);
+        view.ShowMessage(JobText(CameraNotFoundText));
         return {SaveAllOutcome::NoCamera, {}, 0};
     }
     const int count = camera->PictureCount();
     if (count < 0 && view.ReportsCameraFaults()) {
         camera.reset();
-        view.ShowMessage(CountFailedText);
+        view.ShowMessage(JobText(CountFailedText));
         return {SaveAllOutcome::CountFailed, {}, 0};
     }
     result.count = count;
@@ -174,7 +176,7 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
     if (selection == PictureSelection::OnlyNew) {
         onlyNew.emplace(services, base);
         if (!onlyNew->Problem().empty())
-            view.ShowMessage(SavedPicturesDamagedText + onlyNew->Problem());
+            view.ShowMessage(JobText(SavedPicturesDamagedText) + onlyNew->Problem());
     }
     std::optional<Failure> failure;
     if (!onlyNew) failure = MakeRunFolder(services, base, result);

@@ -78,7 +78,7 @@ HandOver SystemServices::HoldHandOver(std::string* problem) {
         case LockWaitEnd::Stopped:
             return HandOver::Stopped;
         case LockWaitEnd::Busy:
-            *problem = CameraInUseText + result.holder.Describe();
+            *problem = JobText(CameraInUseText) + result.holder.Describe();
             break;
         case LockWaitEnd::Failed:
             *problem = UnusableLockText(HandOverLockName, result.error);

@@ -52,5 +52,9 @@ for _ in $(seq 100); do
   kill -0 "$camera_pid" 2>/dev/null || fail "torv-camera: $(cat "$root/camera.log")"
   sleep 0.1
 done
-status=$("$usr/bin/torv" status) || fail "installed torv status failed: $status"
+unset LANGUAGE LC_MESSAGES LANG
+status=$(LC_ALL=C.UTF-8 "$usr/bin/torv" status) || fail "installed torv status failed: $status"
 grep -qx 'Camera found: 2 pictures stored.' <<<"$status" || fail "torv status: $status"
+# Its Japanese comes from the installed catalogues.
+status=$(LC_ALL=ja_JP.UTF-8 "$usr/bin/torv" status) || fail "installed torv status failed: $status"
+grep -qx 'カメラがあります: 画像 2 枚を保存しています。' <<<"$status" || fail "torv status: $status"

@@ -17,7 +17,8 @@ echo "$contents"
 for path in usr/bin/torv usr/bin/torv-camera usr/bin/torvtool usr/lib/libVindel.so \
             usr/share/applications/torvtool.desktop \
             usr/share/icons/hicolor/32x32/apps/torvtool.png \
-            usr/share/man/man1/torv.1 usr/share/man/man1/torv-camera.1; do
+            usr/share/man/man1/torv.1 usr/share/man/man1/torv-camera.1 \
+            usr/share/locale/ja/LC_MESSAGES/torv.mo usr/share/locale/en/LC_MESSAGES/torv-jobs.mo; do
   grep -q " \./$path\$" <<<"$contents" || fail "$path is not in the package"
 done
 depends=$(dpkg-deb --field "$package" Depends)

@@ -37,8 +37,10 @@ class EndToEndTest : public ::testing::Test {
     std::filesystem::path stdoutFile = camera.RuntimeDir() / "stdout";
     std::filesystem::path stderrFile = camera.RuntimeDir() / "stderr";
 
-    int RunTorv(const std::string& arguments) {
-        return RunShellCommand("'" TORV_PROGRAM "' " + arguments + " >'" + stdoutFile.string() +
+    // With `locale` as the only setting of the messages' language.
+    int RunTorv(const std::string& arguments, const std::string& locale = "LC_ALL=C.UTF-8") {
+        return RunShellCommand("env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG " + locale +
+                               " '" TORV_PROGRAM "' " + arguments + " >'" + stdoutFile.string() +
                                "' 2>'" + stderrFile.string() + "'");
     }
     std::string Stderr() { return ReadText(stderrFile); }
@@ -126,7 +128,8 @@ TEST_F(NewPicturesEndToEndTest, ADamagedIndexIsReportedAndEverythingSavedAgain) 
     WriteBytes(index, bytes);
 
     EXPECT_EQ(RunNew(), DecodedStore(camera));
-    EXPECT_NE(Stderr().find("torv save-all: " + std::string(SavedPicturesDamagedText) +
+    EXPECT_NE(Stderr().find("torv save-all: The record of saved pictures cannot be trusted, so "
+                            "every picture is saved and the record rewritten: " +
                             index.string() + ": its checksum does not match its contents"),
               std::string::npos)
         << Stderr();
@@ -134,16 +137,41 @@ TEST_F(NewPicturesEndToEndTest, ADamagedIndexIsReportedAndEverythingSavedAgain) 
 }
 
 TEST_F(EndToEndTest, SaveAllCommandExitCodesTellWhatWentWrong) {
-    EXPECT_EQ(RunTorv("save-all " + output.string()), 4) << Stderr();  // no camera yet
+    EXPECT_EQ(RunTorv("save-all " + output.string(), "LC_ALL=ja_JP.UTF-8"), 4)
+        << Stderr();  // no camera
     EXPECT_NE(Stderr().find("カメラが見つかりません"), std::string::npos);
     ASSERT_TRUE(camera.Start());
     TakePictures(1);
     const std::filesystem::path plainFile = camera.RuntimeDir() / "plain-file";
     WriteBytes(plainFile, {'x'});
-    EXPECT_EQ(RunTorv("save-all " + plainFile.string()), 5);
+    EXPECT_EQ(RunTorv("save-all " + plainFile.string(), "LC_ALL=ja_JP.UTF-8"), 5);
     EXPECT_NE(Stderr().find("フォルダを作成できませんでした: " + plainFile.string() + "/torv画像"),
               std::string::npos);
     EXPECT_EQ(RunTorv("interval --every 9"), 2);
+}
+
+// Japanese under a Japanese locale, English under any other, whether or not the
+// locale is installed.
+TEST_F(EndToEndTest, SaveAllSpeaksTheLanguageOfTheLocale) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(2);
+    struct Case {
+        const char* locale;
+        const char* progress;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"LANG=ja_JP.UTF-8", "1/2枚目を処理中...", "torv save-all: 2 枚の画像を "},
+        {"LANG=en_US.UTF-8", "Processing picture 1 of 2...", "torv save-all: 2 pictures saved in "},
+        {"LANG=de_DE.UTF-8", "Processing picture 1 of 2...", "torv save-all: 2 pictures saved in "},
+        {"LANG=C", "Processing picture 1 of 2...", "torv save-all: 2 pictures saved in "},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(RunTorv("save-all " + output.string(), c.locale), 0) << Stderr();
+        const std::string lines = Stderr();
+        EXPECT_NE(lines.find(std::string(c.progress) + " ["), std::string::npos) << lines;
+        EXPECT_NE(lines.find(c.summary), std::string::npos) << lines;
+    }
 }
 
 TEST_F(EndToEndTest, IntervalCommandRefusesToWaitWithoutACameraAndEndsOnCtrlC) {

@@ -31,6 +31,8 @@ class TorvRun {
         if (pid_ == 0) {
             std::freopen(stdout_.c_str(), "w", stdout);
             std::freopen(stderr_.c_str(), "w", stderr);
+            setenv("LC_ALL", "C.UTF-8", 1);  // English, whatever the test's own locale
+            unsetenv("LANGUAGE");
             std::vector<char*> argv{const_cast<char*>("torv")};
             for (std::string& argument : arguments) argv.push_back(argument.data());
             argv.push_back(nullptr);
@@ -172,7 +174,7 @@ TEST_F(HostileRunsTest, ACameraThatDiesEndsTheRunWithWhatWasSavedIntact) {
     ASSERT_TRUE(saveAll->WaitForSaved(3)) << saveAll->Errors();
     camera.Kill();
     EXPECT_EQ(saveAll->Wait(), 7) << saveAll->Errors();
-    EXPECT_NE(saveAll->Errors().find("the camera stopped answering"), std::string::npos);
+    EXPECT_NE(saveAll->Errors().find("The camera stopped answering"), std::string::npos);
     EXPECT_NE(saveAll->Errors().find("of 40 pictures could not be fetched"), std::string::npos)
         << saveAll->Errors();
     const std::vector<std::filesystem::path> folders = Folders(output);
@@ -190,7 +192,7 @@ TEST_F(HostileRunsTest, AnIntervalRunEndsWhenTheCameraStopsAnswering) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     camera.Kill();
     EXPECT_EQ(interval.Wait(), 7) << interval.Errors();
-    EXPECT_NE(interval.Errors().find("the camera stopped answering"), std::string::npos);
+    EXPECT_NE(interval.Errors().find("The camera stopped answering"), std::string::npos);
 }
 
 // Each call to a frozen driver costs the library's full deadline: the run must end
@@ -206,7 +208,7 @@ TEST_F(HostileRunsTest, AFrozenCameraEndsTheRunAfterOneFetchAndOnePresenceCheck)
     const auto waited = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - frozen);
     camera.Signal(SIGCONT);
     EXPECT_EQ(status, 7) << saveAll->Errors();
-    EXPECT_NE(saveAll->Errors().find("the camera stopped answering"), std::string::npos);
+    EXPECT_NE(saveAll->Errors().find("The camera stopped answering"), std::string::npos);
     EXPECT_LT(waited.count(), 100) << "two deadlines, not one per remaining picture";
 }
 
@@ -214,13 +216,13 @@ TEST_F(HostileRunsTest, AFailedCountIsReportedAsSuchAndMakesNoFolder) {
     ASSERT_TRUE(camera.Start({"--fail-requests"}));
     const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
     EXPECT_EQ(saveAll->Wait(), 7);
-    EXPECT_NE(saveAll->Errors().find("the camera did not answer the picture count request"),
+    EXPECT_NE(saveAll->Errors().find("The camera did not answer the picture count request"),
               std::string::npos)
         << saveAll->Errors();
     EXPECT_FALSE(std::filesystem::exists(output));
     TorvRun status(logs, "status", {"status"});
     EXPECT_EQ(status.Wait(), 7);
-    EXPECT_NE(status.Errors().find("the camera did not answer the picture count request"),
+    EXPECT_NE(status.Errors().find("The camera did not answer the picture count request"),
               std::string::npos)
         << status.Errors();
 }
@@ -249,7 +251,7 @@ TEST_F(HostileRunsTest, AFullFileSystemEndsTheRunNamingTheReason) {
     TakePictures(3);
     const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
     EXPECT_EQ(saveAll->Wait(), 5);
-    EXPECT_NE(saveAll->Errors().find("画像ファイルを保存できませんでした: "), std::string::npos);
+    EXPECT_NE(saveAll->Errors().find("The picture file could not be saved: "), std::string::npos);
     EXPECT_NE(saveAll->Errors().find("No space left on device"), std::string::npos)
         << saveAll->Errors();
     const std::vector<std::filesystem::path> folders = Folders(output);

@@ -4,6 +4,7 @@
 
 #include "Enhance.h"
 #include "FakeJob.h"
+#include "JobTexts.h"
 
 namespace torv::testing {
 namespace {
@@ -142,23 +143,9 @@ TEST(SaveAllTest, ASilentCameraEndsARunThatReportsCameraFaults) {
         int saved;
         bool folder;
     } cases[] = {
-        {"count fails",
-         true,
-         -1,
-         false,
-         SaveAllOutcome::CountFailed,
-         {"the camera did not answer the picture count request"},
-         0,
-         false},
+        {"count fails", true, -1, false, SaveAllOutcome::CountFailed, {CountFailedText}, 0, false},
         {"count fails, dialog", false, -1, false, SaveAllOutcome::Finished, {}, 0, true},
-        {"camera dies",
-         true,
-         {},
-         true,
-         SaveAllOutcome::CameraLost,
-         {"the camera stopped answering; the run ends here"},
-         1,
-         true},
+        {"camera dies", true, {}, true, SaveAllOutcome::CameraLost, {CameraLostText}, 1, true},
         {"camera dies, dialog", false, {}, true, SaveAllOutcome::Finished, {}, 1, true},
     };
     for (const Case& c : cases) {

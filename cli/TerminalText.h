@@ -1,0 +1,16 @@
+// torv's own texts (usage, progress and results around the camera jobs) are written in
+// English; the catalogue TerminalTextDomain holds them in Japanese. The jobs' texts
+// come from their own catalogue (JobText).
+#pragma once
+
+namespace torv::cli {
+
+inline constexpr char TerminalTextDomain[] = "torv";
+
+// `english` in the language chosen at start-up.
+const char* TerminalText(const char* english) __attribute__((format_arg(1)));
+// The same for a text that names a count: `one` for 1 in English.
+const char* TerminalText(const char* one, const char* many, unsigned long count)
+    __attribute__((format_arg(1))) __attribute__((format_arg(2)));
+
+}  // namespace torv::cli
