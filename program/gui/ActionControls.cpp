@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <algorithm>
 
 #include "DefaultFolder.h"
 #include "ImageFile.h"
@@ -32,10 +33,13 @@ QLineEdit* MakeDirectoryEdit(QWidget* dialog, QRect place, int fontPixels) {
 }
 
 QPushButton* MakeBrowseButton(QWidget* dialog, QRect place, bool underlined) {
-    auto* button = Make<QPushButton>(dialog, "browseButton", place, "参照...");
+    auto* button = Make<QPushButton>(dialog, "browseButton", place,
+                                     QCoreApplication::translate("ActionControls", "参照..."));
     MakeLinkButton(button, JapaneseFont(15, true, underlined), Qt::AlignHCenter);
     button->setFocusPolicy(Qt::NoFocus);  // a speed button takes no focus
     button->setAutoDefault(false);
+    // A caption longer than the Japanese one ("Browse...") widens the button to the right.
+    button->resize(std::max(place.width(), button->sizeHint().width()), place.height());
     return button;
 }
 
@@ -55,12 +59,15 @@ QLabel* MakeReadOut(QWidget* dialog, const char* name, QRect place) {
 QSlider* MakeQualitySlider(QWidget* dialog, QRect place) {
     QSlider* bar = MakeTrackBar(dialog, "qualitySlider", place, MinJpegQuality, MaxJpegQuality,
                                 DefaultJpegQuality);
-    bar->setToolTip("圧縮率は高いほうが高画質ですがファイルサイズが大きくなります");
+    bar->setToolTip(QCoreApplication::translate(
+        "ActionControls", "圧縮率は高いほうが高画質ですがファイルサイズが大きくなります"));
     return bar;
 }
 
 void ShowQuality(QLabel* readOut, const QSlider* trackBar) {
-    SetFittedText(readOut, QString("圧縮率：%1%").arg(trackBar->value()));
+    SetFittedText(
+        readOut,
+        QCoreApplication::translate("ActionControls", "圧縮率：%1%").arg(trackBar->value()));
 }
 
 void ChooseDirectory(QWidget* dialog, const FolderChooser& chooser, QLineEdit* directoryEdit) {

@@ -1,5 +1,6 @@
 #include "Art.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -87,14 +88,17 @@ QImage DrawBackground() {
     painter.fillRect(QRect(0, 0, 405, 44), band);
     painter.setPen(Qt::white);
     painter.setFont(JapaneseFont(22, true));
-    painter.drawText(QRect(16, 0, 380, 44), Qt::AlignVCenter | Qt::AlignLeft, "TORVToolへようこそ");
+    painter.drawText(QRect(16, 0, 380, 44), Qt::AlignVCenter | Qt::AlignLeft,
+                     QCoreApplication::translate("Art", "TORVToolへようこそ"));
 
     painter.setPen(QColor(40, 40, 40));
     painter.setFont(JapaneseFont(12, false));
-    painter.drawText(QRect(16, 56, 380, 72), Qt::AlignLeft | Qt::TextWordWrap,
-                     "このプログラムはTORVカメラ用のユーティリティです。\n"
-                     "カメラをUSBケーブルでつなぎ、カメラモードにして電源を入れてから、"
-                     "使いたい機能をクリックしてください。");
+    painter.drawText(
+        QRect(16, 56, 380, 72), Qt::AlignLeft | Qt::TextWordWrap,
+        QCoreApplication::translate("Art",
+                                    "このプログラムはTORVカメラ用のユーティリティです。\n"
+                                    "カメラをUSBケーブルでつなぎ、カメラモードにして"
+                                    "電源を入れてから、使いたい機能をクリックしてください。"));
     painter.setPen(QColor(200, 200, 220));
     painter.drawLine(16, 128, 389, 128);
 
@@ -103,8 +107,11 @@ QImage DrawBackground() {
 
     painter.setPen(QColor(70, 70, 70));
     painter.setFont(JapaneseFont(12, false));
-    painter.drawText(QPoint(96, 184), "カメラ内の全画像をJPEGかBMPで一度に保存します");
-    painter.drawText(QPoint(96, 256), "USBでつないだカメラのシャッターを一定間隔で押します");
+    painter.drawText(QPoint(96, 184), QCoreApplication::translate(
+                                          "Art", "カメラ内の全画像をJPEGかBMPで一度に保存します"));
+    painter.drawText(
+        QPoint(96, 256),
+        QCoreApplication::translate("Art", "USBでつないだカメラのシャッターを一定間隔で押します"));
     return image;
 }
 

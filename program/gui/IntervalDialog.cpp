@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "ActionControls.h"
+#include "JobTexts.h"
 #include "SelectFolder.h"
 #include "ShootingWindow.h"
 #include "SystemServices.h"
@@ -32,27 +33,28 @@ IntervalDialog::IntervalDialog(torv::JobServices* services)
       run_(ServicesOf(services, ownServices_), *this) {
     MakeActionDialog(this, "IntervalDialog", 406, 326);
 
-    titleLabel = Make<QLabel>(this, "titleLabel", {4, 8, 119, 15}, "連続撮影をします");
+    titleLabel = Make<QLabel>(this, "titleLabel", {4, 8, 119, 15}, tr("連続撮影をします"));
     folderStepLabel = Make<QLabel>(this, "folderStepLabel", {4, 28, 322, 15},
-                                   "1.参照を押して画像の保存先を指定してください");
+                                   tr("1.参照を押して画像の保存先を指定してください"));
     directoryEdit = MakeDirectoryEdit(this, {32, 48, 257, 21}, 15);
     browseButton = MakeBrowseButton(this, {296, 48, 85, 21}, false);
     formatStepLabel =
-        Make<QLabel>(this, "formatStepLabel", {4, 84, 202, 15}, "2.保存形式を指定してください");
+        Make<QLabel>(this, "formatStepLabel", {4, 84, 202, 15}, tr("2.保存形式を指定してください"));
     jpegRadio = Make<QRadioButton>(this, "jpegRadio", {20, 108, 189, 17}, "JPEG");
     jpegRadio->setChecked(true);
     qualityLabel = MakeReadOut(this, "qualityLabel", {36, 132, 45, 15});
-    qualityLabel->setText("圧縮率");  // until the quality is first changed
+    SetFittedText(qualityLabel, tr("圧縮率"));  // until the quality is first changed
     qualitySlider = MakeQualitySlider(this, {136, 128, 257, 21});
-    bmpRadio = Make<QRadioButton>(this, "bmpRadio", {20, 160, 189, 17}, "Windowsビットマップ");
-    intervalStepLabel =
-        Make<QLabel>(this, "intervalStepLabel", {4, 188, 202, 15}, "3.撮影間隔を指定してください");
+    bmpRadio = Make<QRadioButton>(this, "bmpRadio", {20, 160, 189, 17}, tr("Windowsビットマップ"));
+    intervalStepLabel = Make<QLabel>(this, "intervalStepLabel", {4, 188, 202, 15},
+                                     tr("3.撮影間隔を指定してください"));
     intervalLabel = MakeReadOut(this, "intervalLabel", {36, 212, 15, 15});
     intervalSlider =
         MakeTrackBar(this, "intervalSlider", {132, 212, 257, 17}, torv::MinIntervalSeconds,
                      torv::MaxIntervalSeconds, torv::DefaultIntervalSeconds);
     for (QSlider* bar : {qualitySlider, intervalSlider}) SetThumbLength(bar, ThumbPixels);
-    startStopButton = MakeRunButton(this, "startStopButton", {308, 292, 89, 29}, "撮影開始");
+    startStopButton = MakeRunButton(this, "startStopButton", {308, 292, 89, 29},
+                                    QString::fromUtf8(torv::JobText(torv::StartShootingText)));
     stepTimer = new QTimer(this);
     stepTimer->setObjectName("stepTimer");
 
@@ -82,7 +84,7 @@ void IntervalDialog::OnFormatChosen() { qualitySlider->setEnabled(jpegRadio->isC
 void IntervalDialog::OnQualityChanged() { ShowQuality(qualityLabel, qualitySlider); }
 
 void IntervalDialog::OnIntervalChanged() {
-    SetFittedText(intervalLabel, QString("%1秒").arg(intervalSlider->value()));
+    SetFittedText(intervalLabel, tr("%1秒").arg(intervalSlider->value()));
 }
 
 void IntervalDialog::OnStartStop() { run_.StartStop(); }

@@ -27,9 +27,9 @@ MainWindow::MainWindow() {
     backgroundLabel->setPixmap(QPixmap::fromImage(DrawBackground()));
     backgroundLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     saveAllButton = Make<QPushButton>(this, "saveAllButton", {92, 140, 297, 25},
-                                      "カメラ内画像をフォルダに連続セーブ");
+                                      tr("カメラ内画像をフォルダに連続セーブ"));
     intervalButton =
-        Make<QPushButton>(this, "intervalButton", {92, 212, 297, 25}, "指定時間間隔で連続撮影");
+        Make<QPushButton>(this, "intervalButton", {92, 212, 297, 25}, tr("指定時間間隔で連続撮影"));
     for (QPushButton* button : {saveAllButton, intervalButton}) {
         MakeLinkButton(button, JapaneseFont(12, true, true), Qt::AlignLeft);
         button->setFocusPolicy(Qt::NoFocus);

@@ -10,6 +10,7 @@
 
 #include "Art.h"
 #include "IntervalDialog.h"
+#include "JobTexts.h"
 #include "MainWindow.h"
 #include "ProgressWindow.h"
 #include "SaveAllDialog.h"
@@ -69,13 +70,13 @@ bool RenderWindows(const QString& directory) {
     interval.OnStartStop();
 
     ProgressWindow progress(nullptr);
-    progress.SetStatusText("3/12枚目を処理中...");
+    progress.SetStatusText(QString::fromStdString(torv::ProgressText(3, 12)));
     progress.progressBar->setMaximum(13);
     progress.progressBar->setValue(2);
     ok &= Save(progress, target.filePath("progress.png"));
 
     ShootingWindow shooting(nullptr);
-    shooting.SetStatusText("保存中:5");
+    shooting.SetStatusText(QString::fromStdString(torv::Formatted(torv::JobText("保存中:%d"), 5)));
     shooting.SetPicture(scene);
     ok &= Save(shooting, target.filePath("shooting.png"));
     ok &= DrawProgramIcon().save(target.filePath("icon.png"), "PNG");

@@ -33,25 +33,26 @@ SaveAllDialog::SaveAllDialog(torv::JobServices* services)
       services_(services != nullptr ? *services : *ownServices_) {
     MakeActionDialog(this, "SaveAllDialog", 433, 401);
 
-    titleLabel = Make<QLabel>(this, "titleLabel", {8, 8, 187, 15}, "カメラ内の画像を保存します");
+    titleLabel =
+        Make<QLabel>(this, "titleLabel", {8, 8, 187, 15}, tr("カメラ内の画像を保存します"));
     folderStepLabel = Make<QLabel>(this, "folderStepLabel", {8, 40, 299, 15},
-                                   "1.参照ボタンを押し保存先を指定してください");
+                                   tr("1.参照ボタンを押し保存先を指定してください"));
     directoryEdit = MakeDirectoryEdit(this, {24, 60, 305, 19}, 13);
     browseButton = MakeBrowseButton(this, {336, 60, 57, 21}, true);
     formatStepLabel =
-        Make<QLabel>(this, "formatStepLabel", {8, 96, 201, 15}, "2.保存形式を指定してください");
+        Make<QLabel>(this, "formatStepLabel", {8, 96, 201, 15}, tr("2.保存形式を指定してください"));
     jpegRadio = Make<QRadioButton>(this, "jpegRadio", {20, 116, 189, 17}, "JPEG");
     jpegRadio->setChecked(true);
     qualityLabel = MakeReadOut(this, "qualityLabel", {36, 140, 45, 15});
     qualitySlider = MakeQualitySlider(this, {120, 136, 273, 21});
-    bmpRadio = Make<QRadioButton>(this, "bmpRadio", {20, 168, 189, 17}, "Windowsビットマップ");
+    bmpRadio = Make<QRadioButton>(this, "bmpRadio", {20, 168, 189, 17}, tr("Windowsビットマップ"));
     previewLabel = Make<QLabel>(this, "previewLabel", {20, 196, 160, 120});
     previewLabel->setScaledContents(true);
     toneCorrectionCheck =
-        Make<QCheckBox>(this, "toneCorrectionCheck", {16, 328, 121, 25}, "自動階調補正");
-    saturationCheck = Make<QCheckBox>(this, "saturationCheck", {144, 328, 121, 25}, "彩度強化");
-    pseudoSxgaCheck = Make<QCheckBox>(this, "pseudoSxgaCheck", {248, 328, 121, 25}, "擬似SXGA");
-    runButton = MakeRunButton(this, "runButton", {296, 368, 101, 25}, "実行");
+        Make<QCheckBox>(this, "toneCorrectionCheck", {16, 328, 121, 25}, tr("自動階調補正"));
+    saturationCheck = Make<QCheckBox>(this, "saturationCheck", {144, 328, 121, 25}, tr("彩度強化"));
+    pseudoSxgaCheck = Make<QCheckBox>(this, "pseudoSxgaCheck", {248, 328, 121, 25}, tr("擬似SXGA"));
+    runButton = MakeRunButton(this, "runButton", {296, 368, 101, 25}, tr("実行"));
 
     setTabOrder(directoryEdit, bmpRadio);
     setTabOrder(bmpRadio, jpegRadio);

@@ -9,7 +9,7 @@
 namespace torv::gui {
 
 ShootingWindow::ShootingWindow(QWidget* owner) : StatusWindow(owner) {
-    bevel = MakeStatusWindow(this, "ShootingWindow", "撮影しています", {220, 201},
+    bevel = MakeStatusWindow(this, "ShootingWindow", tr("撮影しています"), {220, 201},
                              QColor(128, 128, 255), JapaneseFont(15, true));
     statusLabel = Make<QLabel>(this, "statusLabel", {4, 4, 39, 15});
     SetStatusText("Label");

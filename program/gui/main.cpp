@@ -11,6 +11,7 @@
 #include "RenderWindows.h"
 #include "SaveAllDialog.h"
 #include "StartupError.h"
+#include "WindowLanguage.h"
 #include "WindowStyle.h"
 
 namespace {
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     }
     Application application(argc, argv);
     application.setApplicationName("TORVTool");
+    torv::gui::UseWindowLanguage(torv::LanguageOf(torv::LocaleVariablesOfEnvironment()));
     application.setWindowIcon(QIcon(QPixmap::fromImage(torv::gui::DrawProgramIcon())));
     const QStringList arguments = application.arguments();
     if (arguments.size() == 3 && arguments[1] == "--render-windows")

@@ -9,8 +9,7 @@ void IntervalShooting::StartStop() {
     const bool wasRunning = view_.TimerEnabled();
     view_.SetInputsEnabled(wasRunning);
     view_.SetTimerEnabled(!wasRunning);
-    view_.SetStartCaption(
-        JobText(wasRunning ? Untranslated("撮影開始") : Untranslated("撮影終了")));
+    view_.SetStartCaption(JobText(wasRunning ? StartShootingText : StopShootingText));
     view_.SetCaption(wasRunning ? "torvtool" : JobText("撮影中"));
     view_.SetFontColour(wasRunning ? IdleFontColour : RunningFontColour);
 }

@@ -16,6 +16,8 @@ namespace torv {
 inline constexpr char JobTextDomain[] = "torv-jobs";
 const char* JobText(const char* source) __attribute__((format_arg(1)));
 
+inline constexpr const char* StartShootingText = Untranslated("撮影開始");
+inline constexpr const char* StopShootingText = Untranslated("撮影終了");
 inline constexpr const char* LibraryLoadFailedText =
     Untranslated("Vindel.dllのロードに失敗しました");
 inline constexpr const char* CameraNotFoundText = Untranslated("カメラが見つかりません");

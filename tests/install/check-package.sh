@@ -18,7 +18,8 @@ for path in usr/bin/torv usr/bin/torv-camera usr/bin/torvtool usr/lib/libVindel.
             usr/share/applications/torvtool.desktop \
             usr/share/icons/hicolor/32x32/apps/torvtool.png \
             usr/share/man/man1/torv.1 usr/share/man/man1/torv-camera.1 \
-            usr/share/locale/ja/LC_MESSAGES/torv.mo usr/share/locale/en/LC_MESSAGES/torv-jobs.mo; do
+            usr/share/locale/ja/LC_MESSAGES/torv.mo usr/share/locale/en/LC_MESSAGES/torv-jobs.mo \
+            usr/share/torvtool/translations/torvtool_en.qm; do
   grep -q " \./$path\$" <<<"$contents" || fail "$path is not in the package"
 done
 depends=$(dpkg-deb --field "$package" Depends)

@@ -17,6 +17,7 @@
 #include "ProgressWindow.h"
 #include "SaveAllDialog.h"
 #include "ShootingWindow.h"
+#include "WindowLanguage.h"
 
 namespace torv::testing {
 namespace {
@@ -265,7 +266,12 @@ TEST(DialogTest, MainWindowOpensEachActionModallyAndOnlyItsClosingEndsTheProgram
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The windows' texts are checked in their Japanese originals, which a Japanese
+    // locale shows.
+    qputenv("LC_ALL", "ja_JP.UTF-8");
+    qunsetenv("LANGUAGE");
     QApplication application(argc, argv);
+    torv::gui::UseWindowLanguage(torv::LanguageOf(torv::LocaleVariablesOfEnvironment()));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
