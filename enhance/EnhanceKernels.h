@@ -66,8 +66,8 @@ struct EnhanceKernels {
     void (*interleave)(const Quad* even, const Quad* odd, int count, Quad* target);
 };
 
-// The table of one set (a set this build and processor run), and the table of
-// ActiveSimdSet(), decided on first use.
+// The table of one set, where a set this build or processor lacks gives the best it has
+// (TableOfSet, as for the decoder), and the table of ActiveSimdSet(), decided on first use.
 const EnhanceKernels& EnhanceKernelsFor(SimdSet set);
 const EnhanceKernels& ActiveEnhanceKernels();
 

@@ -12,6 +12,19 @@
 #include "DecoderContext.h"
 #include "DecoderKernels.h"
 
+namespace {
+
+const torv::SimdSet best = torv::AvailableSimdSets().back();
+
+}  // namespace
+
+// The first line of every fuzzer's output names the kernel sets it compares.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::fprintf(stderr, "DecodePictureFuzzer: plain kernels against %s\n",
+                 torv::SimdSetName(best).data());
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > vindel::MaxPictureSize) return -1;  // never sent by a camera
     // Both outputs start alike, so that a refused picture must leave them alike too.
@@ -22,12 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto length = static_cast<int32_t>(size);
     const int16_t plainResult = vindel::DecodePictureWith(vindel::KernelsFor(torv::SimdSet::None),
                                                           data, length, plain.data());
-    const int16_t bestResult = vindel::DecodePictureWith(vindel::KernelsFor(torv::SimdSet::Avx2),
-                                                         data, length, best.data());
+    const int16_t bestResult =
+        vindel::DecodePictureWith(vindel::KernelsFor(best), data, length, best.data());
     if (plainResult != bestResult || plain != best) {
         std::fprintf(stderr, "plain and %s kernels differ: results %d and %d\n",
-                     torv::SimdSetName(torv::AvailableSimdSets().back()).data(), plainResult,
-                     bestResult);
+                     torv::SimdSetName(best).data(), plainResult, bestResult);
         std::abort();
     }
     return 0;

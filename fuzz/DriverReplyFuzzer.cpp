@@ -72,6 +72,8 @@ void PlayDriver(std::span<const uint8_t> input, int stopFd) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The first line of every fuzzer's output names the kernel sets it compares.
+    std::fprintf(stderr, "DriverReplyFuzzer: no kernel sets compared\n");
     if (!Publish()) abort();
     if (std::freopen("/dev/null", "w", stdout) == nullptr) abort();  // "Attempting to open"
     vindel::SetSocketReplyTimeout(200);  // only a library bug would wait this long

@@ -41,6 +41,8 @@ void Serve(torv::emulator::Connection& connection) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The first line of every fuzzer's output names the kernel sets it compares.
+    std::fprintf(stderr, "EmulatorRequestFuzzer: no kernel sets compared\n");
     if (!MakeCamera()) abort();
     return 0;
 }

@@ -2,11 +2,14 @@
 // this processor runs, and stops at the first picture where their bytes differ.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "EnhanceKernels.h"
 
 namespace {
+
+const torv::SimdSet best = torv::AvailableSimdSets().back();
 
 // Byte 0 and 1 choose the size, up to a few whole vectors and a tail in each direction;
 // the rest, repeated, fills the pixels.
@@ -22,11 +25,18 @@ void Compare(const torv::Picture& picture,
     torv::Picture plain = picture;
     torv::Picture vector = picture;
     operation(plain, torv::EnhanceKernelsFor(torv::SimdSet::None));
-    operation(vector, torv::EnhanceKernelsFor(torv::AvailableSimdSets().back()));
+    operation(vector, torv::EnhanceKernelsFor(best));
     if (plain != vector) std::abort();
 }
 
 }  // namespace
+
+// The first line of every fuzzer's output names the kernel sets it compares.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::fprintf(stderr, "EnhanceFuzzer: plain kernels against %s\n",
+                 torv::SimdSetName(best).data());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return -1;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -31,6 +32,12 @@ bool Store(int fd, const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+// The first line of every fuzzer's output names the kernel sets it compares.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::fprintf(stderr, "ReadImageFuzzer: no kernel sets compared\n");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int fd = InputFile();

@@ -5,45 +5,76 @@
 namespace torv {
 namespace {
 
-SimdSet BestSupportedSet() {
+struct Feature {
+    std::string_view name;
+    bool supported;
+};
+
+// __builtin_cpu_supports takes only a literal name, hence one line per feature. It also
+// checks that the operating system saves the wide and mask registers.
+std::vector<Feature> ProcessorFeatures() {
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    // The wider kernels also rely on the operating system saving the wide and mask
-    // registers, which __builtin_cpu_supports checks along with the instruction set
-    // itself. AVX2 kernels count bits with POPCNT, which every AVX2 processor has.
-    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt"))
-        return SimdSet::Sse2;  // part of every x86-64 processor
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-        __builtin_cpu_supports("avx512vnni"))
-        return SimdSet::Avx512;
-    return SimdSet::Avx2;
+#define TORV_FEATURE(name) \
+    { #name, __builtin_cpu_supports(#name) != 0 }
+    return {TORV_FEATURE(sse2),      TORV_FEATURE(popcnt),     TORV_FEATURE(avx2),
+            TORV_FEATURE(avx512f),   TORV_FEATURE(avx512vl),   TORV_FEATURE(avx512bw),
+            TORV_FEATURE(avx512dq),  TORV_FEATURE(avx512vbmi), TORV_FEATURE(avx512vbmi2),
+            TORV_FEATURE(avx512vnni)};
+#undef TORV_FEATURE
 #else
-    return SimdSet::None;
+    return {};
 #endif
+}
+
+const Feature* FindFeature(std::string_view name) {
+    static const std::vector<Feature> features = ProcessorFeatures();
+    for (const Feature& feature : features)
+        if (feature.name == name) return &feature;
+    return nullptr;
+}
+
+std::vector<std::string_view> FeaturesOf(const SimdSetDescription& description) {
+    std::vector<std::string_view> features;
+    std::string_view rest = description.features;
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        features.push_back(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? "" : rest.substr(comma + 1);
+    }
+    return features;
+}
+
+bool ProcessorRuns(const SimdSetDescription& description) {
+    for (std::string_view name : FeaturesOf(description)) {
+        const Feature* feature = FindFeature(name);
+        if (feature == nullptr || !feature->supported) return false;
+    }
+    return true;
+}
+
+SimdSet BestSupportedSet() {
+    SimdSet best = SimdSet::None;
+    for (const SimdSetDescription& description : SimdSets)
+        if (ProcessorRuns(description)) best = description.set;
+    return best;
 }
 
 }  // namespace
 
-std::string_view SimdSetName(SimdSet set) {
-    switch (set) {
-        case SimdSet::Sse2:
-            return "sse2";
-        case SimdSet::Avx2:
-            return "avx2";
-        case SimdSet::Avx512:
-            return "avx512";
-        case SimdSet::None:
-            break;
-    }
-    return "none";
+std::vector<std::string_view> UncheckedFeatures(const SimdSetDescription& description) {
+    std::vector<std::string_view> unchecked;
+    for (std::string_view feature : FeaturesOf(description))
+        if (FindFeature(feature) == nullptr) unchecked.push_back(feature);
+    return unchecked;
 }
+
+std::string_view SimdSetName(SimdSet set) { return SimdSets[static_cast<size_t>(set)].name; }
 
 SimdSet RequestedSimdSet(const char* value, SimdSet best) {
     if (value == nullptr) return best;
-    for (SimdSet set : {SimdSet::None, SimdSet::Sse2, SimdSet::Avx2, SimdSet::Avx512}) {
-        if (SimdSetName(set) == value) return set < best ? set : best;
+    for (const SimdSetDescription& description : SimdSets) {
+        if (description.name == value) return std::min(description.set, best);
     }
     return best;
 }
@@ -54,9 +85,10 @@ SimdSet ActiveSimdSet() {
 }
 
 std::vector<SimdSet> AvailableSimdSets() {
+    static const SimdSet best = BestSupportedSet();
     std::vector<SimdSet> sets;
-    for (SimdSet set : {SimdSet::None, SimdSet::Sse2, SimdSet::Avx2, SimdSet::Avx512}) {
-        if (set <= BestSupportedSet()) sets.push_back(set);
+    for (const SimdSetDescription& description : SimdSets) {
+        if (description.set <= best) sets.push_back(description.set);
     }
     return sets;
 }

@@ -1,13 +1,13 @@
 #include "DecoderKernels.h"
 
 #if defined(__x86_64__)
-#include "x86/X86Kernels.h"
+#include "x86/DecoderKernelsX86.h"
 #endif
 
 namespace vindel {
 namespace {
 
-constexpr DecoderKernels PlainKernels = {
+constexpr DecoderKernels Plain = {
     .frameStream = FrameStream,
     .decodeBlockCode = DecodePaddedBlockCodeInto,
     .dequantiseBlock = DequantiseBlock,
@@ -18,37 +18,46 @@ constexpr DecoderKernels PlainKernels = {
     .convertColour = ConvertColour,
 };
 
-// Each set starts from the one below it, so a set only names the kernels it improves.
-DecoderKernels Fill(torv::SimdSet set) {
-    DecoderKernels kernels = PlainKernels;
 #if defined(__x86_64__)
-    if (set >= torv::SimdSet::Sse2) AddSse2Kernels(kernels);
-    if (set >= torv::SimdSet::Avx2) AddAvx2Kernels(kernels);
-    if (set >= torv::SimdSet::Avx512) AddAvx512Kernels(kernels);
+constexpr DecoderKernels Sse2 = {
+    .frameStream = sse2::FrameStream,
+    .decodeBlockCode = DecodeBlockCodeWindowed,
+    .dequantiseBlock = sse2::DequantiseBlock,
+    .inverseTransformBlock = sse2::InverseTransformBlock,
+    .storeBlock = sse2::StoreBlock,
+    .reconstructBlocks = sse2::ReconstructBlocks,
+    .repeatBlock = RepeatBlock,
+    .convertColour = sse2::ConvertColour,
+};
+// The stages a block goes through one at a time gain nothing from wider registers.
+constexpr DecoderKernels Avx2 = {
+    .frameStream = avx2::FrameStream,
+    .decodeBlockCode = DecodeBlockCodeWindowed,
+    .dequantiseBlock = sse2::DequantiseBlock,
+    .inverseTransformBlock = sse2::InverseTransformBlock,
+    .storeBlock = sse2::StoreBlock,
+    .reconstructBlocks = avx2::ReconstructBlocks,
+    .repeatBlock = RepeatBlock,
+    .convertColour = avx2::ConvertColour,
+};
+constexpr DecoderKernels Avx512 = {
+    .frameStream = avx512::FrameStream,
+    .decodeBlockCode = DecodeBlockCodeWindowed,
+    .dequantiseBlock = sse2::DequantiseBlock,
+    .inverseTransformBlock = sse2::InverseTransformBlock,
+    .storeBlock = sse2::StoreBlock,
+    .reconstructBlocks = avx2::ReconstructBlocks,
+    .repeatBlock = RepeatBlock,
+    .convertColour = avx512::ConvertColour,
+};
+constexpr torv::KernelTables<DecoderKernels> Tables = {&Plain, &Sse2, &Avx2, &Avx512};
+#else
+constexpr torv::KernelTables<DecoderKernels> Tables = {&Plain, &Plain, &Plain, &Plain};
 #endif
-    return kernels;
-}
 
 }  // namespace
 
-const DecoderKernels& KernelsFor(torv::SimdSet set) {
-    static const DecoderKernels plain = Fill(torv::SimdSet::None);
-    static const DecoderKernels sse2 = Fill(torv::SimdSet::Sse2);
-    static const DecoderKernels avx2 = Fill(torv::SimdSet::Avx2);
-    static const DecoderKernels avx512 = Fill(torv::SimdSet::Avx512);
-    const torv::SimdSet available = torv::AvailableSimdSets().back();
-    switch (set < available ? set : available) {
-        case torv::SimdSet::Sse2:
-            return sse2;
-        case torv::SimdSet::Avx2:
-            return avx2;
-        case torv::SimdSet::Avx512:
-            return avx512;
-        case torv::SimdSet::None:
-            break;
-    }
-    return plain;
-}
+const DecoderKernels& KernelsFor(torv::SimdSet set) { return torv::TableOfSet(set, Tables); }
 
 const DecoderKernels& ActiveKernels() {
     static const DecoderKernels& active = KernelsFor(torv::ActiveSimdSet());

@@ -26,7 +26,8 @@ struct DecoderKernels {
     void (*convertColour)(DecoderContext& context);
 };
 
-// The kernels of one set; a set this build or processor lacks gives the best it has.
+// The kernels of one set; a set this build or processor lacks gives the best it has
+// (torv::TableOfSet, as for the enhancements).
 const DecoderKernels& KernelsFor(torv::SimdSet set);
 
 // The kernels of torv::ActiveSimdSet().

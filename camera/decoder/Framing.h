@@ -8,6 +8,9 @@
 #include "StreamFormat.h"
 
 namespace vindel {
+// Internal linkage: each kernel source has its own copy, compiled for its instruction set,
+// which the plain loop never calls.
+namespace {
 
 class Framer {
   public:
@@ -71,4 +74,5 @@ class Framer {
     MarkerCounts counts_;
 };
 
+}  // namespace
 }  // namespace vindel

@@ -1,8 +1,8 @@
 #include <emmintrin.h>
 
+#include "EnhanceKernelsX86.h"
 #include "FilterBand.h"
 #include "VectorFilterRow.h"
-#include "X86Kernels.h"
 
 namespace torv::sse2 {
 namespace {

@@ -1,8 +1,8 @@
 #include <immintrin.h>
 
 #include "Avx512Quads.h"
+#include "EnhanceKernelsX86.h"
 #include "VectorSaturation.h"
-#include "X86Kernels.h"
 
 namespace torv::avx512 {
 namespace {

@@ -1,7 +1,7 @@
 #include <immintrin.h>
 
 #include "Avx512Quads.h"
-#include "X86Kernels.h"
+#include "EnhanceKernelsX86.h"
 
 namespace torv::avx512 {
 namespace {

@@ -31,5 +31,15 @@ TEST(SimdSetTest, ActiveSetIsOneOfTheAvailableOnesAndPlainCodeIsAlwaysThere) {
     EXPECT_LE(ActiveSimdSet(), sets.back());
 }
 
+// A feature the check cannot ask for counts as missing, which would keep its set from
+// ever running.
+TEST(SimdSetTest, TheProcessorCheckAsksForEveryFeatureASetNeeds) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "vector kernels exist for x86-64 only";
+#endif
+    for (const SimdSetDescription& description : SimdSets)
+        EXPECT_TRUE(UncheckedFeatures(description).empty()) << description.name;
+}
+
 }  // namespace
 }  // namespace torv

@@ -3,8 +3,7 @@
 // that the framed stream keeps. The framed stream keeps the last zero of a run as the 0
 // before a marker, so every kept byte is a received one. Whatever the masks do not
 // settle (the start and end markers, long zero runs, the last bytes) goes through the
-// plain loop. Included inside a source's target region, after Framing.h, so that each
-// set's loop is built for it.
+// plain loop. Each set's source instantiates it, compiled for that set.
 #pragma once
 
 #include "Framing.h"

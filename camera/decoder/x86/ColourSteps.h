@@ -3,9 +3,8 @@
 // takes (Ops::Step), and how the packed blue, green and red bytes of a step go out as
 // blue-green-red pixels. Luma is split into even and odd pixels rather than widened by
 // unpacks: both halves then take the chroma terms as they come, one per pair of pixels,
-// and each set's interleave puts the pixels back in order. Included inside a source's
-// target region, after ColourFactors.h and X86Kernels.h, so that each set's steps are
-// built for it.
+// and each set's interleave puts the pixels back in order. Each set's source instantiates
+// it, compiled for that set.
 #pragma once
 
 #include "ColourFactors.h"

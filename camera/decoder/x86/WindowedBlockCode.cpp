@@ -10,8 +10,8 @@
 // last byte.
 #include <cstring>
 
+#include "DecoderKernelsX86.h"
 #include "StreamFormat.h"
-#include "X86Kernels.h"
 
 namespace vindel {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "Framing.h"
-#include "X86Kernels.h"
+#include "ChunkFraming.h"
+#include "DecoderKernelsX86.h"
 
 namespace vindel {
 namespace {
@@ -23,15 +23,6 @@ constexpr std::array<uint64_t, 256> MakePackTable() {
 }
 
 constexpr std::array<uint64_t, 256> PackTable = MakePackTable();
-
-}  // namespace
-}  // namespace vindel
-
-#include "Avx2Begin.h"
-#include "ChunkFraming.h"
-
-namespace vindel {
-namespace {
 
 uint64_t Bits(__m256i low, __m256i high) {
     return static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
@@ -79,10 +70,11 @@ struct Avx2Chunks {
 
 }  // namespace
 
-MarkerCounts FrameStreamAvx2(const uint8_t* compressed, int32_t length, DecoderContext& context) {
+namespace avx2 {
+
+MarkerCounts FrameStream(const uint8_t* compressed, int32_t length, DecoderContext& context) {
     return FrameInChunks<Avx2Chunks>(compressed, length, context);
 }
 
+}  // namespace avx2
 }  // namespace vindel
-
-#include "TargetRegionEnd.h"

@@ -3,7 +3,8 @@
 #include <immintrin.h>
 
 #include "ColourFactors.h"
-#include "X86Kernels.h"
+#include "ColourSteps.h"
+#include "DecoderKernelsX86.h"
 
 namespace vindel {
 namespace {
@@ -34,15 +35,6 @@ constexpr InterleaveMasks MakeInterleaveMasks() {
 }
 
 constexpr InterleaveMasks Masks = MakeInterleaveMasks();
-
-}  // namespace
-}  // namespace vindel
-
-#include "Avx2Begin.h"
-#include "ColourSteps.h"
-
-namespace vindel {
-namespace {
 
 struct Avx2ColourOps {
     using Lanes = __m256i;
@@ -106,10 +98,9 @@ struct Avx2ColourOps {
 
 }  // namespace
 
-void ConvertColourAvx2(DecoderContext& context) {
-    ColourSteps<Avx2ColourOps>::ConvertColour(context);
-}
+namespace avx2 {
 
+void ConvertColour(DecoderContext& context) { ColourSteps<Avx2ColourOps>::ConvertColour(context); }
+
+}  // namespace avx2
 }  // namespace vindel
-
-#include "TargetRegionEnd.h"

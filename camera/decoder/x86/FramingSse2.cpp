@@ -1,18 +1,18 @@
 // Framing with SSE2: runs of data bytes are found and copied sixteen bytes at a time.
 #include <emmintrin.h>
 
+#include "DecoderKernelsX86.h"
 #include "Framing.h"
-#include "X86Kernels.h"
 
-namespace vindel {
+namespace vindel::sse2 {
 
-MarkerCounts FrameStreamSse2(const uint8_t* compressed, int32_t length, DecoderContext& context) {
+MarkerCounts FrameStream(const uint8_t* compressed, int32_t length, DecoderContext& context) {
     // Each zero run and its marker (two bytes at least) add at most two bytes, so the
     // framed stream never gets ahead of the received bytes: a stream shorter than the
     // buffer lets every copy write sixteen bytes into the buffer and its padding. Only
     // a longer one needs the bounded appends of the plain loop.
     if (length <= 0 || static_cast<size_t>(length) >= StreamCapacity(context))
-        return FrameStream(compressed, length, context);
+        return vindel::FrameStream(compressed, length, context);
     Framer framer(context);
     constexpr int32_t Step = 16;
     for (int32_t k = 0; k < length; ++k) {
@@ -35,4 +35,4 @@ MarkerCounts FrameStreamSse2(const uint8_t* compressed, int32_t length, DecoderC
     return framer.Finish();
 }
 
-}  // namespace vindel
+}  // namespace vindel::sse2

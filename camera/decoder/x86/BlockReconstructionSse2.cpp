@@ -2,12 +2,12 @@
 // saturating adds, high-half products and shifts the format was made for.
 #include <emmintrin.h>
 
+#include "DecoderKernelsX86.h"
 #include "StreamFormat.h"
 #include "TransformConstants.h"
 #include "TransformSteps.h"
-#include "X86Kernels.h"
 
-namespace vindel {
+namespace vindel::sse2 {
 namespace {
 
 using Row = __m128i;
@@ -63,20 +63,6 @@ struct Sse2Ops {
     }
 };
 
-void DequantiseBlockSse2(CoefficientBlock& workBlock, std::span<const int16_t, 64> coefficients,
-                         const CoefficientBlock& multipliers) {
-    for (int i = 0; i < 64; i += 8)
-        Put(&workBlock[i], _mm_mullo_epi16(Load(&coefficients[i]), Load(&multipliers[i])));
-}
-
-void InverseTransformBlockSse2(CoefficientBlock& workBlock) {
-    Row rows[8];
-    for (int r = 0; r < 8; ++r)
-        rows[r] = _mm_mulhi_epi16(Load(&workBlock[8 * r]), Load(&PrescaleTable[8 * r]));
-    transform::Steps<Sse2Ops>::Transform(rows);
-    for (int j = 0; j < 8; ++j) Put(&workBlock[8 * j], rows[j]);
-}
-
 // Two rows of results, each row's lanes already in sample order, as stored samples.
 // Clamping the bytes after the pack gives the same as clamping the words before it.
 Row StoredRows(Row upper, Row lower) {
@@ -88,8 +74,8 @@ Row StoredRows(Row upper, Row lower) {
 
 // Stores eight rows of transform results, each row's lanes in sample order (mirrored),
 // as a block's samples.
-void StoreRowsSse2(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumber,
-                   std::span<const int32_t> blockPositions) {
+void StoreRows(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumber,
+               std::span<const int32_t> blockPositions) {
     uint8_t* corner = plane.pixels.data() + blockPositions[blockNumber];
     // Entry 8y + 7 of the offsets is the leftmost sample of row y.
     for (int y = 0; y < 8; y += 2) {
@@ -100,8 +86,24 @@ void StoreRowsSse2(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumbe
     }
 }
 
-void StoreBlockSse2(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,
-                    std::span<const int32_t> blockPositions) {
+}  // namespace
+
+void DequantiseBlock(CoefficientBlock& workBlock, std::span<const int16_t, 64> coefficients,
+                     const CoefficientBlock& multipliers) {
+    for (int i = 0; i < 64; i += 8)
+        Put(&workBlock[i], _mm_mullo_epi16(Load(&coefficients[i]), Load(&multipliers[i])));
+}
+
+void InverseTransformBlock(CoefficientBlock& workBlock) {
+    Row rows[8];
+    for (int r = 0; r < 8; ++r)
+        rows[r] = _mm_mulhi_epi16(Load(&workBlock[8 * r]), Load(&PrescaleTable[8 * r]));
+    transform::Steps<Sse2Ops>::Transform(rows);
+    for (int j = 0; j < 8; ++j) Put(&workBlock[8 * j], rows[j]);
+}
+
+void StoreBlock(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,
+                std::span<const int32_t> blockPositions) {
     Row rows[8];
     for (int y = 0; y < 8; ++y) {
         // The first result of a row is its rightmost sample.
@@ -109,13 +111,10 @@ void StoreBlockSse2(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16
         rows[y] =
             _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(row, 0x1B), 0x1B), 0x4E);
     }
-    StoreRowsSse2(plane, rows, blockNumber, blockPositions);
+    StoreRows(plane, rows, blockNumber, blockPositions);
 }
 
-}  // namespace
-
-void ReconstructBlocksSse2(std::span<PendingBlock> blocks,
-                           std::span<const int32_t> blockPositions) {
+void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions) {
     const auto prescaledRows = [](PendingBlock& block, Row rows[8]) {
         for (int r = 0; r < 8; ++r) {
             const Row dequantised = _mm_mullo_epi16(Load(&block.coefficients[8 * r]),
@@ -125,7 +124,7 @@ void ReconstructBlocksSse2(std::span<PendingBlock> blocks,
         }
     };
     const auto store = [blockPositions](const PendingBlock& block, const Row rows[8]) {
-        StoreRowsSse2(*block.plane, rows, block.blockNumber, blockPositions);
+        StoreRows(*block.plane, rows, block.blockNumber, blockPositions);
     };
     size_t i = 0;
     for (; i + 2 <= blocks.size(); i += 2) {
@@ -144,14 +143,4 @@ void ReconstructBlocksSse2(std::span<PendingBlock> blocks,
     }
 }
 
-void AddSse2Kernels(DecoderKernels& kernels) {
-    kernels.reconstructBlocks = ReconstructBlocksSse2;
-    kernels.frameStream = FrameStreamSse2;
-    kernels.decodeBlockCode = DecodeBlockCodeWindowed;
-    kernels.dequantiseBlock = DequantiseBlockSse2;
-    kernels.inverseTransformBlock = InverseTransformBlockSse2;
-    kernels.storeBlock = StoreBlockSse2;
-    kernels.convertColour = ConvertColourSse2;
-}
-
-}  // namespace vindel
+}  // namespace vindel::sse2

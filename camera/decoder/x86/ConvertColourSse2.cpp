@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "ColourFactors.h"
-#include "X86Kernels.h"
+#include "DecoderKernelsX86.h"
 
-namespace vindel {
+namespace vindel::sse2 {
 namespace {
 
 using Lanes = __m128i;
@@ -113,7 +113,7 @@ ChromaTerms ChromaTermsOf(const uint8_t* blueDifference, const uint8_t* redDiffe
 
 }  // namespace
 
-void ConvertColourSse2(DecoderContext& context) {
+void ConvertColour(DecoderContext& context) {
     constexpr int Step = 16;
     const uint8_t* luma = context.planes[LumaPlane].pixels.data();
     const uint8_t* blue = context.planes[BlueDifferencePlane].pixels.data();
@@ -148,4 +148,4 @@ void ConvertColourSse2(DecoderContext& context) {
     }
 }
 
-}  // namespace vindel
+}  // namespace vindel::sse2

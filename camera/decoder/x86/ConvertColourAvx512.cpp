@@ -7,7 +7,8 @@
 #include <array>
 
 #include "ColourFactors.h"
-#include "X86Kernels.h"
+#include "ColourSteps.h"
+#include "DecoderKernelsX86.h"
 
 namespace vindel {
 namespace {
@@ -44,15 +45,6 @@ constexpr std::array<PartPermute, 3> MakePartPermutes() {
 }
 
 constexpr std::array<PartPermute, 3> PartPermutes = MakePartPermutes();
-
-}  // namespace
-}  // namespace vindel
-
-#include "Avx512Begin.h"
-#include "ColourSteps.h"
-
-namespace vindel {
-namespace {
 
 struct Avx512ColourOps {
     using Lanes = __m512i;
@@ -107,10 +99,11 @@ struct Avx512ColourOps {
 
 }  // namespace
 
-void ConvertColourAvx512(DecoderContext& context) {
+namespace avx512 {
+
+void ConvertColour(DecoderContext& context) {
     ColourSteps<Avx512ColourOps>::ConvertColour(context);
 }
 
+}  // namespace avx512
 }  // namespace vindel
-
-#include "TargetRegionEnd.h"

@@ -2,10 +2,8 @@
 // compress packs the kept bytes of the whole chunk.
 #include <immintrin.h>
 
-#include "Avx512Begin.h"
 #include "ChunkFraming.h"
-#include "Framing.h"
-#include "X86Kernels.h"
+#include "DecoderKernelsX86.h"
 
 namespace vindel {
 namespace {
@@ -33,19 +31,11 @@ struct Avx512Chunks {
 
 }  // namespace
 
-MarkerCounts FrameStreamAvx512(const uint8_t* compressed, int32_t length, DecoderContext& context) {
+namespace avx512 {
+
+MarkerCounts FrameStream(const uint8_t* compressed, int32_t length, DecoderContext& context) {
     return FrameInChunks<Avx512Chunks>(compressed, length, context);
 }
 
-}  // namespace vindel
-
-#include "TargetRegionEnd.h"
-
-namespace vindel {
-
-void AddAvx512Kernels(DecoderKernels& kernels) {
-    kernels.frameStream = FrameStreamAvx512;
-    kernels.convertColour = ConvertColourAvx512;
-}
-
+}  // namespace avx512
 }  // namespace vindel

@@ -2,15 +2,12 @@
 // four in two sets of registers, with their stores.
 #include <immintrin.h>
 
+#include "DecoderKernelsX86.h"
 #include "StreamFormat.h"
 #include "TransformConstants.h"
-#include "X86Kernels.h"
-
-// The transform's steps are built for AVX2 here.
-#include "Avx2Begin.h"
 #include "TransformSteps.h"
 
-namespace vindel {
+namespace vindel::avx2 {
 namespace {
 
 using Lanes = __m256i;
@@ -122,8 +119,9 @@ Lanes StoredRows(Lanes upper, Lanes lower) {
                                 _mm256_setzero_si256());
 }
 
-void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
-                           std::span<const int32_t> blockPositions) {
+}  // namespace
+
+void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions) {
     using Steps = transform::Steps<Avx2Ops>;
     size_t i = 0;
     for (; i + 4 <= blocks.size(); i += 4) {
@@ -141,20 +139,7 @@ void ReconstructBlocksAvx2(std::span<PendingBlock> blocks,
         StoreTwoBlocks(blocks[i], blocks[i + 1], rows, blockPositions);
         i += 2;
     }
-    ReconstructBlocksSse2(blocks.subspan(i), blockPositions);
+    sse2::ReconstructBlocks(blocks.subspan(i), blockPositions);
 }
 
-}  // namespace
-}  // namespace vindel
-
-#include "TargetRegionEnd.h"
-
-namespace vindel {
-
-void AddAvx2Kernels(DecoderKernels& kernels) {
-    kernels.frameStream = FrameStreamAvx2;
-    kernels.reconstructBlocks = ReconstructBlocksAvx2;
-    kernels.convertColour = ConvertColourAvx2;
-}
-
-}  // namespace vindel
+}  // namespace vindel::avx2
