@@ -31,10 +31,14 @@ struct SplitRow {
 };
 
 // One picture row for the neighbour filter: its ring row (index 0 is the left ring pixel)
-// with the ring rows above and below it, and the distances from the row above to it.
-// The vector kernels also work on the rows split: they read the row and the one above
-// split, and split the row below into splitDown, as far as their vectors read it, for the
-// next row; the plain kernel needs none of it.
+// with the ring rows above and below it. Besides the filtered pixels a kernel leaves the
+// next row what it would otherwise work out again, which FilterBand hands over by
+// rotating its rows:
+// - below: the distances from this row to the row below, for ring columns 1 to width
+//   (FilterBand adds the ring columns); the next row reads them as above.
+// - splitDown, vector kernels only: the row below split, from ring column 0 as far as
+//   their vectors read; the next row reads it as splitRow, the one after as splitUp.
+//   FilterBand splits row 0 itself, and the plain kernel reads no split row.
 struct FilterRowInput {
     const Quad* up;
     const Quad* row;

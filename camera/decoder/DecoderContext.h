@@ -21,10 +21,11 @@ enum PlaneIndex : uint8_t { LumaPlane, BlueDifferencePlane, RedDifferencePlane }
 struct DecoderKernels;
 
 // A code's effect, looked up by its tag and first byte, for the code decoders that do
-// not branch on the tag. At position p of a CodeArea, first (plus the second byte's low
-// seven bits, for a long code) goes to entry p + firstOffset and second to entry
-// p + secondIndex; CodeSinkOffset sends a value past the coefficients, where it does no
-// harm. The next position is (p & keep) + advance.
+// not branch on the tag: rule 256 tag + byte (BuildCodeTables gives each tag's row). At
+// position p of a CodeArea, first (plus the second byte's low seven bits, for a long
+// code) goes to entry p + firstOffset and second to entry p + secondIndex; CodeSinkOffset
+// sends a value past the coefficients, where it does no harm. The next position is
+// (p & keep) + advance.
 struct CodeRule {
     int16_t first;
     int16_t second;
@@ -36,7 +37,8 @@ struct CodeRule {
 
 // Where a block's code is decoded: the block's 64 coefficients, then room for the values
 // that a decoder without branches sends nowhere. Such a decoder may run three codes past
-// the block's end, by which time the position is at most 191; offsets of 64 reach 256.
+// the block's end: from p = 63, a pair gives 65, a position code (p & 0xC0) + 63 = 127, a
+// pair 129 and a position code 191. A fourth code then writes at most at 191 + 65 = 256.
 constexpr uint8_t CodeSinkOffset = 64;
 constexpr size_t CodeAreaSize = 264;
 using CodeArea = std::array<int16_t, CodeAreaSize>;

@@ -107,13 +107,19 @@ void BuildCodeTables(DecoderContext& context) {
     // A position code keeps the position's bits above the block, so that a decoder that
     // runs past the block's end keeps writing past its coefficients.
     constexpr uint8_t AboveBlock = 0xC0;
+    // Every rule writes two entries; those a code has no value for lie past the
+    // coefficients (Sink, Sink + 1), as does a pair's second value at position 63.
     for (int b = 0; b < 256; ++b) {
         const auto position = static_cast<uint8_t>(b & 0x3F);
+        // Sets nothing; moves to the position in the byte's low six bits.
         context.codeRules[256 * PositionCode + b] = {0, 0, Sink, Sink + 1, AboveBlock, position};
+        // Two values at p and p + 1; moves on by two.
         context.codeRules[256 * PairCode + b] = {
             context.pairHighTable[b], context.pairLowTable[b], 0, 1, 0xFF, 2};
+        // One value at p; moves on by one.
         context.codeRules[256 * ShortCode + b] = {
             context.shortLevelTable[b], 0, 0, Sink + 1, 0xFF, 1};
+        // One value at p, whose low seven bits the decoder adds from the second byte.
         context.codeRules[256 * LongCode + b] = {
             LongValue(static_cast<uint8_t>(b), 0), 0, 0, Sink + 1, 0xFF, 1};
     }

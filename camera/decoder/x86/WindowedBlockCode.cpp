@@ -32,6 +32,7 @@ struct CodeReader {
 
     [[gnu::always_inline]] void Step() {
         const size_t c = Byte();
+        // tag is the CodeTag times 64, so this is rule 256 CodeTag + c.
         const CodeRule& rule = rules[4 * tag + c];
         auto first = static_cast<int16_t>(rule.first);
         // The next code's place follows from the tag alone, which is known one code
