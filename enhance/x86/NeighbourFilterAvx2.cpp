@@ -3,32 +3,13 @@
 #include "Avx2Quads.h"
 #include "EnhanceKernelsX86.h"
 #include "VectorFilterRow.h"
+#include "x86/VectorOpsAvx2.h"
 
 namespace torv::avx2 {
 namespace {
 
-struct Avx2 {
-    using Vector = __m256i;
+struct FilterOps : simd::Avx2Ops {
     static constexpr int Lanes = 8;
-    static Vector Load(const void* at) {
-        return _mm256_loadu_si256(static_cast<const Vector*>(at));
-    }
-    static void Store(void* at, Vector v) { _mm256_storeu_si256(static_cast<Vector*>(at), v); }
-    static Vector Splat(int32_t value) { return _mm256_set1_epi32(value); }
-    static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
-    template <int N>
-    static Vector ShiftRight32(Vector v) {
-        return _mm256_srli_epi32(v, N);
-    }
-    template <int N>
-    static Vector ShiftLeft16(Vector v) {
-        return _mm256_slli_epi16(v, N);
-    }
-    static Vector Add16(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
-    static Vector Subtract16(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
-    static Vector MultiplyLow16(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
-    static Vector MultiplyAdd16(Vector a, Vector b) { return _mm256_madd_epi16(a, b); }
-    static Vector Min32(Vector a, Vector b) { return _mm256_min_epi32(a, b); }
     using Mask = __m256i;  // lanes with their top bit set
     static void StoreQuads(Vector quads, uint8_t* bgr) { avx2::StoreQuads(quads, bgr); }
     // The last lane of earlier, then every lane of later but its last.
@@ -50,7 +31,7 @@ struct Avx2 {
 }  // namespace
 
 void FilterRow(const FilterRowInput& input, uint8_t* target) {
-    VectorFilterRow<Avx2>(input, target);
+    VectorFilterRow<FilterOps>(input, target);
 }
 
 }  // namespace torv::avx2

@@ -3,6 +3,7 @@
 #include "Avx512Quads.h"
 #include "EnhanceKernelsX86.h"
 #include "VectorFilterRow.h"
+#include "x86/VectorOpsAvx512.h"
 
 namespace torv::avx512 {
 namespace {
@@ -11,27 +12,9 @@ namespace {
 // the clock on 512-bit registers; comparisons into mask registers make a blend one
 // instruction, and the two-source permute, the dot-product accumulation and the masked
 // byte store each take one where AVX2 takes two.
-struct Avx512 {
-    using Vector = __m512i;
+struct FilterOps : simd::Avx512Ops {
     using Mask = __mmask16;
     static constexpr int Lanes = 16;
-    static Vector Load(const void* at) { return _mm512_loadu_si512(at); }
-    static void Store(void* at, Vector v) { _mm512_storeu_si512(at, v); }
-    static Vector Splat(int32_t value) { return _mm512_set1_epi32(value); }
-    static Vector And(Vector a, Vector b) { return _mm512_and_si512(a, b); }
-    template <int N>
-    static Vector ShiftRight32(Vector v) {
-        return _mm512_srli_epi32(v, N);
-    }
-    template <int N>
-    static Vector ShiftLeft16(Vector v) {
-        return _mm512_slli_epi16(v, N);
-    }
-    static Vector Add16(Vector a, Vector b) { return _mm512_add_epi16(a, b); }
-    static Vector Subtract16(Vector a, Vector b) { return _mm512_sub_epi16(a, b); }
-    static Vector MultiplyLow16(Vector a, Vector b) { return _mm512_mullo_epi16(a, b); }
-    static Vector MultiplyAdd16(Vector a, Vector b) { return _mm512_madd_epi16(a, b); }
-    static Vector Min32(Vector a, Vector b) { return _mm512_min_epi32(a, b); }
     static void StoreQuads(Vector quads, uint8_t* bgr) { avx512::StoreQuads(quads, bgr); }
     // The last lane of earlier, then every lane of later but its last.
     static Vector FollowOn(Vector earlier, Vector later) {
@@ -53,7 +36,7 @@ struct Avx512 {
 }  // namespace
 
 void FilterRow(const FilterRowInput& input, uint8_t* target) {
-    VectorFilterRow<Avx512>(input, target);
+    VectorFilterRow<FilterOps>(input, target);
 }
 
 }  // namespace torv::avx512

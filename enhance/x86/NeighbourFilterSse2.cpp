@@ -3,40 +3,24 @@
 #include "EnhanceKernelsX86.h"
 #include "FilterBand.h"
 #include "VectorFilterRow.h"
+#include "x86/VectorOpsSse2.h"
 
 namespace torv::sse2 {
 namespace {
 
 // SSE2 has neither a 32-bit minimum nor a blend: both are masks and logic here.
-struct Sse2 {
-    using Vector = __m128i;
+struct FilterOps : simd::Sse2Ops {
     using Mask = __m128i;  // lanes of all ones or all zeros
     static constexpr int Lanes = 4;
-    static Vector Load(const void* at) { return _mm_loadu_si128(static_cast<const Vector*>(at)); }
-    static void Store(void* at, Vector v) { _mm_storeu_si128(static_cast<Vector*>(at), v); }
     static void StoreQuads(Vector quads, uint8_t* bgr) {
         alignas(16) Quad lanes[Lanes];
         _mm_store_si128(reinterpret_cast<Vector*>(lanes), quads);
         FromQuads(lanes, Lanes, bgr);
     }
-    static Vector Splat(int32_t value) { return _mm_set1_epi32(value); }
-    static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
-    template <int N>
-    static Vector ShiftRight32(Vector v) {
-        return _mm_srli_epi32(v, N);
-    }
-    template <int N>
-    static Vector ShiftLeft16(Vector v) {
-        return _mm_slli_epi16(v, N);
-    }
     // The last lane of earlier, then every lane of later but its last.
     static Vector FollowOn(Vector earlier, Vector later) {
         return _mm_or_si128(_mm_slli_si128(later, 4), _mm_srli_si128(earlier, 12));
     }
-    static Vector Add16(Vector a, Vector b) { return _mm_add_epi16(a, b); }
-    static Vector Subtract16(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
-    static Vector MultiplyLow16(Vector a, Vector b) { return _mm_mullo_epi16(a, b); }
-    static Vector MultiplyAdd16(Vector a, Vector b) { return _mm_madd_epi16(a, b); }
     static Vector MultiplyAddTo16(Vector sum, Vector a, Vector b) {
         return _mm_add_epi32(sum, _mm_madd_epi16(a, b));
     }
@@ -51,7 +35,7 @@ struct Sse2 {
 }  // namespace
 
 void FilterRow(const FilterRowInput& input, uint8_t* target) {
-    VectorFilterRow<Sse2>(input, target);
+    VectorFilterRow<FilterOps>(input, target);
 }
 
 }  // namespace torv::sse2

@@ -3,24 +3,13 @@
 #include "Avx512Quads.h"
 #include "EnhanceKernelsX86.h"
 #include "VectorRowLoops.h"
+#include "x86/VectorOpsAvx512.h"
 
 namespace torv::avx512 {
 namespace {
 
-struct Avx512 {
-    using Vector = __m512i;
-    static constexpr int Bytes = 64;
-    static Vector Load(const uint8_t* at) { return _mm512_loadu_si512(at); }
-    static void Store(uint8_t* at, Vector v) { _mm512_storeu_si512(at, v); }
-    static Vector UnpackLow8(Vector a, Vector b) { return _mm512_unpacklo_epi8(a, b); }
-    static Vector UnpackHigh8(Vector a, Vector b) { return _mm512_unpackhi_epi8(a, b); }
+struct RowOps : simd::Avx512Ops {
     static Vector AddBytePairs(Vector v) { return _mm512_maddubs_epi16(v, _mm512_set1_epi8(1)); }
-    static Vector Add16(Vector a, Vector b) { return _mm512_add_epi16(a, b); }
-    template <int N>
-    static Vector ShiftRight16(Vector v) {
-        return _mm512_srli_epi16(v, N);
-    }
-    static Vector PackUnsigned16(Vector a, Vector b) { return _mm512_packus_epi16(a, b); }
 };
 
 constexpr int Lanes = 16;  // quads in a vector
@@ -29,11 +18,11 @@ constexpr int Lanes = 16;  // quads in a vector
 
 void AverageOf4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int count,
                 uint8_t* out) {
-    VectorAverageOf4<Avx512>(a, b, c, d, count, out);
+    VectorAverageOf4<RowOps>(a, b, c, d, count, out);
 }
 
 void AverageOf8(const uint8_t* const* rows, int count, uint8_t* out) {
-    VectorAverageOf8<Avx512>(rows, count, out);
+    VectorAverageOf8<RowOps>(rows, count, out);
 }
 
 // As with the averages, a count short of whole vectors ends with the vector that ends at

@@ -3,17 +3,16 @@
 #include "Avx512Quads.h"
 #include "EnhanceKernelsX86.h"
 #include "VectorSaturation.h"
+#include "x86/VectorOpsAvx512.h"
 
 namespace torv::avx512 {
 namespace {
 
 // Sixteen pixels a vector; a byte permute moves them between their 48 bytes and quads.
-struct Avx512 {
-    using Vector = __m512i;
+struct SaturationOps : simd::Avx512Ops {
     static constexpr int Lanes = 16;
     static Vector LoadQuads(const uint8_t* bgr) { return avx512::LoadQuads(bgr); }
     static void StoreQuads(Vector quads, uint8_t* bgr) { avx512::StoreQuads(quads, bgr); }
-    static Vector Splat(int32_t value) { return _mm512_set1_epi32(value); }
     static Vector Table(const std::array<int32_t, 8>& e) {
         return _mm512_setr_epi32(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[0], e[1], e[2],
                                  e[3], e[4], e[5], e[6], e[7]);
@@ -23,32 +22,12 @@ struct Avx512 {
     static Vector Entry(Vector table, Vector index) {
         return _mm512_permutexvar_epi32(index, table);
     }
-    static Vector ShuffleBytes(Vector v, Vector positions) {
-        return _mm512_shuffle_epi8(v, positions);
-    }
-    static Vector And(Vector a, Vector b) { return _mm512_and_si512(a, b); }
-    static Vector Or(Vector a, Vector b) { return _mm512_or_si512(a, b); }
-    template <int N>
-    static Vector ShiftRight32(Vector v) {
-        return _mm512_srli_epi32(v, N);
-    }
-    template <int N>
-    static Vector ShiftLeft32(Vector v) {
-        return _mm512_slli_epi32(v, N);
-    }
-    static Vector Add32(Vector a, Vector b) { return _mm512_add_epi32(a, b); }
-    static Vector Subtract32(Vector a, Vector b) { return _mm512_sub_epi32(a, b); }
-    static Vector Max32(Vector a, Vector b) { return _mm512_max_epi32(a, b); }
-    static Vector Min32(Vector a, Vector b) { return _mm512_min_epi32(a, b); }
     static Vector WhereGreater32(Vector a, Vector b, Vector value) {
         return _mm512_maskz_mov_epi32(_mm512_cmpgt_epi32_mask(a, b), value);
     }
     static Vector ZeroWhereZero(Vector test, Vector v) {
         return _mm512_maskz_mov_epi32(_mm512_test_epi32_mask(test, test), v);
     }
-    static Vector MultiplyLow16(Vector a, Vector b) { return _mm512_mullo_epi16(a, b); }
-    static Vector MultiplyHigh16(Vector a, Vector b) { return _mm512_mulhi_epu16(a, b); }
-    static Vector MultiplyAdd16(Vector a, Vector b) { return _mm512_madd_epi16(a, b); }
     // As in the AVX2 kernel: the correctly rounded quotient truncates to the exact one.
     static Vector Quotient(Vector dividend, Vector divisor) {
         return _mm512_cvttps_epi32(
@@ -59,7 +38,7 @@ struct Avx512 {
 }  // namespace
 
 void BoostSaturation(const uint8_t* source, uint8_t* destination, size_t pixels) {
-    VectorBoostSaturation<Avx512>(source, destination, pixels);
+    VectorBoostSaturation<SaturationOps>(source, destination, pixels);
 }
 
 }  // namespace torv::avx512

@@ -1,5 +1,6 @@
 // The neighbour filter's row kernel, written once for any vector width. V is one
-// instruction set's operations on a vector of V::Lanes quads, with V::Mask what its
+// instruction set's operations (x86/VectorOps*.h) with the kernel's own, on a vector of
+// V::Lanes quads, with V::Mask what its
 // comparisons give and its blends take; each x86 kernel source instantiates it with its
 // own, under its own compiler flags, so the instantiations live in an unnamed namespace
 // of that source.
@@ -18,11 +19,11 @@ using Vector = typename V::Vector;
 // Blue and red, and green and the zero top byte, of each quad as two 16-bit halves.
 template <typename V>
 [[gnu::always_inline]] inline Vector<V> BlueRed(Vector<V> quads) {
-    return V::And(quads, V::Splat(0x00FF00FF));
+    return V::And(quads, V::Broadcast32(0x00FF00FF));
 }
 template <typename V>
 [[gnu::always_inline]] inline Vector<V> GreenTop(Vector<V> quads) {
-    return BlueRed<V>(V::template ShiftRight32<8>(quads));
+    return BlueRed<V>(V::template ShiftRightLogical32<8>(quads));
 }
 
 // A row's pixels split as in SplitRow, for whole vectors from a ring column.
@@ -97,7 +98,7 @@ template <typename V>
                                                      const Quad* sums) {
     const Vector<V> twiceWindow =
         V::Add16(V::Add16(V::Load(sums), V::Load(sums + 1)), V::Load(sums + 2));
-    const Vector<V> nineTimes = V::Splat(9 | 9 << 16);
+    const Vector<V> nineTimes = V::Broadcast32(9 | 9 << 16);
     return V::Subtract16(V::MultiplyLow16(V::Add16(candidate, centre), nineTimes), twiceWindow);
 }
 
@@ -134,7 +135,7 @@ void VectorFilterRow(const FilterRowInput& input, uint8_t* target) {
         SumColumns<V>(input, start, end - start + 2, blueRedSums, greenSums);
         // A pixel's distance to its left neighbour is the one from that neighbour to
         // its right, found by the previous vector but at a stretch's start.
-        Vector<V> previousRight = V::Splat(0);
+        Vector<V> previousRight = V::Broadcast32(0);
         for (int x = start; x < end; x += Lanes) {
             const int c = x + 1;  // ring column
             const Split<V> centre = LoadSplit<V>(splitRow, c);

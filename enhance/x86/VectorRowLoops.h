@@ -1,6 +1,6 @@
 // The enlargement's averages, written once for any vector width. V is one instruction
-// set's operations on a vector of V::Bytes bytes; each x86 kernel source instantiates
-// them with its own, under its own compiler flags, so the instantiations live in an
+// set's operations (x86/VectorOps*.h), with AddBytePairs of its own; each x86 kernel source
+// instantiates them with its own, under its own compiler flags, so the instantiations live in an
 // unnamed namespace of that source.
 #pragma once
 
@@ -21,7 +21,7 @@ template <typename V>
 [[gnu::always_inline]] inline PairSums<V> AddPair(const uint8_t* a, const uint8_t* b, int i) {
     const typename V::Vector x = V::Load(a + i);
     const typename V::Vector y = V::Load(b + i);
-    return {V::AddBytePairs(V::UnpackLow8(x, y)), V::AddBytePairs(V::UnpackHigh8(x, y))};
+    return {V::AddBytePairs(V::InterleaveLow8(x, y)), V::AddBytePairs(V::InterleaveHigh8(x, y))};
 }
 
 template <typename V>
@@ -31,8 +31,8 @@ template <typename V>
 
 template <typename V, int Shift>
 [[gnu::always_inline]] inline void StoreMean(const PairSums<V>& sums, uint8_t* at) {
-    V::Store(at, V::PackUnsigned16(V::template ShiftRight16<Shift>(sums.low),
-                                   V::template ShiftRight16<Shift>(sums.high)));
+    V::Store(at, V::PackUnsignedSaturate16(V::template ShiftRightLogical16<Shift>(sums.low),
+                                           V::template ShiftRightLogical16<Shift>(sums.high)));
 }
 
 // The output never overlaps the rows, so a count short of whole vectors ends with the

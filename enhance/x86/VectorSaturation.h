@@ -1,7 +1,7 @@
 // The saturation boost's kernel, written once for any vector width. V is one instruction
-// set's operations on a vector of V::Lanes quads; each x86 kernel source instantiates it
-// with its own, under its own compiler flags, so the instantiation lives in an unnamed
-// namespace of that source.
+// set's operations (x86/VectorOps*.h) with the kernel's own, on a vector of V::Lanes quads; each
+// x86 kernel source instantiates it with its own, under its own compiler flags, so the
+// instantiation lives in an unnamed namespace of that source.
 #pragma once
 
 #include <array>
@@ -33,11 +33,11 @@ template <typename V>
 // (x * 5243) >> 19, and x / 255 for 0 <= x <= 65025 is (x * 32897) >> 23.
 template <typename V>
 [[gnu::always_inline]] inline typename V::Vector DivideBy100(typename V::Vector x) {
-    return V::template ShiftRight32<3>(V::MultiplyHigh16(x, V::Splat(5243)));
+    return V::template ShiftRightLogical32<3>(V::MultiplyHighUnsigned16(x, V::Broadcast32(5243)));
 }
 template <typename V>
 [[gnu::always_inline]] inline typename V::Vector DivideBy255(typename V::Vector x) {
-    return V::template ShiftRight32<7>(V::MultiplyHigh16(x, V::Splat(32897)));
+    return V::template ShiftRightLogical32<7>(V::MultiplyHighUnsigned16(x, V::Broadcast32(32897)));
 }
 
 // The tables of the saturation kernel, by the case numbers and sectors of the comparisons
@@ -70,22 +70,22 @@ template <typename V>
 [[gnu::always_inline]] inline typename V::Vector Boosted(typename V::Vector quads,
                                                          const SaturationTables<V>& tables) {
     using Vector = typename V::Vector;
-    const Vector byteMask = V::Splat(0xFF);
-    const Vector one = V::Splat(1);
-    const Vector full = V::Splat(255);
+    const Vector byteMask = V::Broadcast32(0xFF);
+    const Vector one = V::Broadcast32(1);
+    const Vector full = V::Broadcast32(255);
     const Vector b = V::And(quads, byteMask);
-    const Vector g = V::And(V::template ShiftRight32<8>(quads), byteMask);
-    const Vector r = V::template ShiftRight32<16>(quads);
+    const Vector g = V::And(V::template ShiftRightLogical32<8>(quads), byteMask);
+    const Vector r = V::template ShiftRightLogical32<16>(quads);
     const Vector value = V::Max32(V::Max32(r, g), b);
     const Vector chroma = V::Subtract32(value, V::Min32(V::Min32(r, g), b));
 
     // Minus the case number: each comparison that holds takes its bit off.
-    const Vector negatedCase = V::Add32(
-        V::Add32(V::WhereGreater32(r, b, V::Splat(-4)), V::WhereGreater32(g, b, V::Splat(-2))),
-        V::WhereGreater32(g, r, V::Splat(-1)));
+    const Vector negatedCase = V::Add32(V::Add32(V::WhereGreater32(r, b, V::Broadcast32(-4)),
+                                                 V::WhereGreater32(g, b, V::Broadcast32(-2))),
+                                        V::WhereGreater32(g, r, V::Broadcast32(-1)));
     const Vector rise =
-        V::MultiplyAdd16(V::ShuffleBytes(quads, LaneShuffle<V>(tables.riseChannels, negatedCase)),
-                         V::Splat(static_cast<int32_t>(0xFFFF0001)));
+        V::MultiplyAdd16(V::Shuffle8(quads, LaneShuffle<V>(tables.riseChannels, negatedCase)),
+                         V::Broadcast32(static_cast<int32_t>(0xFFFF0001)));
 
     // Greys divide 0 by 1: their hue does not matter, as their saturation stays 0.
     const Vector hue =
@@ -94,18 +94,18 @@ template <typename V>
     const Vector saturation = V::Quotient(V::MultiplyLow16(chroma, full), V::Max32(value, one));
     const Vector boosted = V::ZeroWhereZero(
         chroma, V::Subtract32(full, DivideBy100<V>(V::MultiplyLow16(V::Subtract32(full, saturation),
-                                                                    V::Splat(95)))));
+                                                                    V::Broadcast32(95)))));
 
     const Vector p = DivideBy255<V>(V::MultiplyLow16(V::Subtract32(full, boosted), value));
-    const Vector t = V::template ShiftRight32<6>(
-        V::MultiplyLow16(V::Subtract32(value, p), V::And(hue, V::Splat(63))));
+    const Vector t = V::template ShiftRightLogical32<6>(
+        V::MultiplyLow16(V::Subtract32(value, p), V::And(hue, V::Broadcast32(63))));
     const Vector rising = V::Add32(p, t);
     const Vector falling = V::Subtract32(value, t);
     const Vector candidates =
         V::Or(V::Or(value, V::template ShiftLeft32<8>(p)),
               V::Or(V::template ShiftLeft32<16>(rising), V::template ShiftLeft32<24>(falling)));
-    const Vector sector = V::template ShiftRight32<6>(hue);
-    return V::ShuffleBytes(candidates, LaneShuffle<V>(tables.sectorChannels, sector));
+    const Vector sector = V::template ShiftRightLogical32<6>(hue);
+    return V::Shuffle8(candidates, LaneShuffle<V>(tables.sectorChannels, sector));
 }
 
 // Each vector of pixels is loaded before the one ahead of it is stored: destination may

@@ -6,60 +6,27 @@
 #include "StreamFormat.h"
 #include "TransformConstants.h"
 #include "TransformSteps.h"
+#include "x86/VectorOpsAvx2.h"
 
 namespace vindel::avx2 {
 namespace {
 
-using Lanes = __m256i;
-
-struct Avx2Ops {
-    using Row = __m256i;
-    static Row Add(Row a, Row b) { return _mm256_adds_epi16(a, b); }
-    static Row Sub(Row a, Row b) { return _mm256_subs_epi16(a, b); }
-    static Row AddWrapping(Row a, Row b) { return _mm256_add_epi16(a, b); }
-    static Row Hi(Row a, int16_t k) { return _mm256_mulhi_epi16(a, _mm256_set1_epi16(k)); }
-    // Doubling by an add gives the same lanes, and more of the processor can add than shift.
-    template <int N>
-    static Row Shl(Row a) {
-        if constexpr (N == 1)
-            return _mm256_add_epi16(a, a);
-        else
-            return _mm256_slli_epi16(a, N);
-    }
-    template <int N>
-    static Row Shr(Row a) {
-        return _mm256_srai_epi16(a, N);
-    }
-    static Row ColumnBiases() {
+struct Ops : torv::simd::Avx2Ops {
+    static Vector ColumnBiases() {
         const int16_t b0 = ColumnBias[0], b1 = ColumnBias[1], b2 = ColumnBias[2],
                       b3 = ColumnBias[3];
         return _mm256_setr_epi16(b0, b1, b2, b3, b0, b1, b2, b3, b0, b1, b2, b3, b0, b1, b2, b3);
     }
     // In each half, lanes 0-3 from left and lanes 4-7 from right.
-    static Row JoinHalves(Row left, Row right) { return _mm256_blend_epi32(left, right, 0xCC); }
-    // Each half on its own.
-    template <int Bits>  // 16, 32 or 64
-    static Row InterleaveLow(Row a, Row b) {
-        if constexpr (Bits == 16)
-            return _mm256_unpacklo_epi16(a, b);
-        else if constexpr (Bits == 32)
-            return _mm256_unpacklo_epi32(a, b);
-        else
-            return _mm256_unpacklo_epi64(a, b);
-    }
-    template <int Bits>
-    static Row InterleaveHigh(Row a, Row b) {
-        if constexpr (Bits == 16)
-            return _mm256_unpackhi_epi16(a, b);
-        else if constexpr (Bits == 32)
-            return _mm256_unpackhi_epi32(a, b);
-        else
-            return _mm256_unpackhi_epi64(a, b);
+    static Vector JoinHalves(Vector left, Vector right) {
+        return _mm256_blend_epi32(left, right, 0xCC);
     }
 };
 
+using Vector = Ops::Vector;
+
 // Row r of two blocks: the first in the low half.
-Lanes TwoRows(const int16_t* first, const int16_t* second, int r) {
+Vector TwoRows(const int16_t* first, const int16_t* second, int r) {
     const auto row = [r](const int16_t* block) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r));
     };
@@ -70,9 +37,9 @@ Lanes TwoRows(const int16_t* first, const int16_t* second, int r) {
 // same as on the words), two rows in each half's bytes. Each row's lanes are already in
 // sample order. The transform's results lie within ±2048, so the level shift cannot wrap,
 // and the plain add runs on more of the processor than the saturating one.
-Lanes StoredRows(Lanes upper, Lanes lower) {
-    const Lanes shift = _mm256_set1_epi16(LevelShift);
-    const Lanes bytes =
+Vector StoredRows(Vector upper, Vector lower) {
+    const Vector shift = _mm256_set1_epi16(LevelShift);
+    const Vector bytes =
         _mm256_packus_epi16(_mm256_add_epi16(upper, shift), _mm256_add_epi16(lower, shift));
     return _mm256_min_epu8(_mm256_max_epu8(bytes, _mm256_set1_epi8(StoredMinimum)),
                            _mm256_set1_epi8(static_cast<int8_t>(StoredMaximum)));
@@ -80,9 +47,9 @@ Lanes StoredRows(Lanes upper, Lanes lower) {
 
 // Always in line: called, it would take the rows through memory.
 [[gnu::always_inline]] inline void StoreTwoBlocks(const PendingBlock& first,
-                                                  const PendingBlock& second, const Lanes rows[8],
+                                                  const PendingBlock& second, const Vector rows[8],
                                                   std::span<const int32_t> blockPositions) {
-    Lanes samples[4];
+    Vector samples[4];
     for (int y = 0; y < 8; y += 2) samples[y / 2] = StoredRows(rows[y], rows[y + 1]);
     const PendingBlock* blocks[2] = {&first, &second};
     for (int b = 0; b < 2; ++b) {
@@ -104,28 +71,28 @@ Lanes StoredRows(Lanes upper, Lanes lower) {
 // Row r of two blocks in each of rows[r], dequantised and prescaled; their coefficients
 // are cleared.
 [[gnu::always_inline]] inline void PrescaledRows(PendingBlock& first, PendingBlock& second,
-                                                 Lanes rows[8]) {
+                                                 Vector rows[8]) {
     for (int r = 0; r < 8; ++r) {
-        const Lanes dequantised =
-            _mm256_mullo_epi16(TwoRows(first.coefficients.data(), second.coefficients.data(), r),
+        const Vector dequantised =
+            Ops::MultiplyLow16(TwoRows(first.coefficients.data(), second.coefficients.data(), r),
                                TwoRows(first.multipliers->data(), second.multipliers->data(), r));
-        const Lanes prescales = _mm256_broadcastsi128_si256(
+        const Vector prescales = _mm256_broadcastsi128_si256(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(&PrescaleTable[8 * r])));
-        rows[r] = _mm256_mulhi_epi16(dequantised, prescales);
+        rows[r] = Ops::MultiplyHigh16(dequantised, prescales);
     }
     for (PendingBlock* block : {&first, &second})
         for (int i = 0; i < 64; i += 16)
-            _mm256_storeu_si256(reinterpret_cast<Lanes*>(&block->coefficients[i]),
+            _mm256_storeu_si256(reinterpret_cast<Vector*>(&block->coefficients[i]),
                                 _mm256_setzero_si256());
 }
 
 }  // namespace
 
 void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions) {
-    using Steps = transform::Steps<Avx2Ops>;
+    using Steps = transform::Steps<Ops>;
     size_t i = 0;
     for (; i + 4 <= blocks.size(); i += 4) {
-        Lanes first[8], second[8];
+        Vector first[8], second[8];
         PrescaledRows(blocks[i], blocks[i + 1], first);
         PrescaledRows(blocks[i + 2], blocks[i + 3], second);
         Steps::TransformPair<true>(first, second);
@@ -133,7 +100,7 @@ void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> 
         StoreTwoBlocks(blocks[i + 2], blocks[i + 3], second, blockPositions);
     }
     if (i + 2 <= blocks.size()) {
-        Lanes rows[8];
+        Vector rows[8];
         PrescaledRows(blocks[i], blocks[i + 1], rows);
         Steps::Transform<true>(rows);
         StoreTwoBlocks(blocks[i], blocks[i + 1], rows, blockPositions);

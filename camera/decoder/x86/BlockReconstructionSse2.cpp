@@ -6,34 +6,14 @@
 #include "StreamFormat.h"
 #include "TransformConstants.h"
 #include "TransformSteps.h"
+#include "x86/VectorOpsSse2.h"
 
 namespace vindel::sse2 {
 namespace {
 
-using Row = __m128i;
+using Row = torv::simd::Sse2Ops::Vector;
 
-Row Load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const Row*>(p)); }
-void Put(int16_t* p, Row v) { _mm_storeu_si128(reinterpret_cast<Row*>(p), v); }
-Row Splat(int16_t k) { return _mm_set1_epi16(k); }
-
-struct Sse2Ops {
-    using Row = __m128i;
-    static Row Add(Row a, Row b) { return _mm_adds_epi16(a, b); }
-    static Row Sub(Row a, Row b) { return _mm_subs_epi16(a, b); }
-    static Row AddWrapping(Row a, Row b) { return _mm_add_epi16(a, b); }
-    static Row Hi(Row a, int16_t k) { return _mm_mulhi_epi16(a, Splat(k)); }
-    // Doubling by an add gives the same lanes, and more of the processor can add than shift.
-    template <int N>
-    static Row Shl(Row a) {
-        if constexpr (N == 1)
-            return _mm_add_epi16(a, a);
-        else
-            return _mm_slli_epi16(a, N);
-    }
-    template <int N>
-    static Row Shr(Row a) {
-        return _mm_srai_epi16(a, N);
-    }
+struct Ops : torv::simd::Sse2Ops {
     static Row ColumnBiases() {
         const int16_t b0 = ColumnBias[0], b1 = ColumnBias[1], b2 = ColumnBias[2],
                       b3 = ColumnBias[3];
@@ -43,38 +23,21 @@ struct Sse2Ops {
     static Row JoinHalves(Row left, Row right) {
         return _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(right), _mm_castsi128_pd(left)));
     }
-    template <int Bits>  // 16, 32 or 64
-    static Row InterleaveLow(Row a, Row b) {
-        if constexpr (Bits == 16)
-            return _mm_unpacklo_epi16(a, b);
-        else if constexpr (Bits == 32)
-            return _mm_unpacklo_epi32(a, b);
-        else
-            return _mm_unpacklo_epi64(a, b);
-    }
-    template <int Bits>
-    static Row InterleaveHigh(Row a, Row b) {
-        if constexpr (Bits == 16)
-            return _mm_unpackhi_epi16(a, b);
-        else if constexpr (Bits == 32)
-            return _mm_unpackhi_epi32(a, b);
-        else
-            return _mm_unpackhi_epi64(a, b);
-    }
 };
 
 // Two rows of results, each row's lanes already in sample order, as stored samples.
 // Clamping the bytes after the pack gives the same as clamping the words before it.
 Row StoredRows(Row upper, Row lower) {
-    const Row shift = Splat(LevelShift);
-    const Row bytes = _mm_packus_epi16(_mm_adds_epi16(upper, shift), _mm_adds_epi16(lower, shift));
+    const Row shift = Ops::Broadcast16(LevelShift);
+    const Row bytes =
+        _mm_packus_epi16(Ops::AddSaturate16(upper, shift), Ops::AddSaturate16(lower, shift));
     return _mm_min_epu8(_mm_max_epu8(bytes, _mm_set1_epi8(StoredMinimum)),
                         _mm_set1_epi8(static_cast<int8_t>(StoredMaximum)));
 }
 
 // Stores eight rows of transform results, each row's lanes in sample order (mirrored),
 // as a block's samples.
-void StoreRows(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumber,
+void StoreRows(PlaneBuffer& plane, const Row rows[8], int16_t blockNumber,
                std::span<const int32_t> blockPositions) {
     uint8_t* corner = plane.pixels.data() + blockPositions[blockNumber];
     // Entry 8y + 7 of the offsets is the leftmost sample of row y.
@@ -91,15 +54,17 @@ void StoreRows(PlaneBuffer& plane, const __m128i rows[8], int16_t blockNumber,
 void DequantiseBlock(CoefficientBlock& workBlock, std::span<const int16_t, 64> coefficients,
                      const CoefficientBlock& multipliers) {
     for (int i = 0; i < 64; i += 8)
-        Put(&workBlock[i], _mm_mullo_epi16(Load(&coefficients[i]), Load(&multipliers[i])));
+        Ops::Store(&workBlock[i],
+                   Ops::MultiplyLow16(Ops::Load(&coefficients[i]), Ops::Load(&multipliers[i])));
 }
 
 void InverseTransformBlock(CoefficientBlock& workBlock) {
     Row rows[8];
     for (int r = 0; r < 8; ++r)
-        rows[r] = _mm_mulhi_epi16(Load(&workBlock[8 * r]), Load(&PrescaleTable[8 * r]));
-    transform::Steps<Sse2Ops>::Transform(rows);
-    for (int j = 0; j < 8; ++j) Put(&workBlock[8 * j], rows[j]);
+        rows[r] =
+            Ops::MultiplyHigh16(Ops::Load(&workBlock[8 * r]), Ops::Load(&PrescaleTable[8 * r]));
+    transform::Steps<Ops>::Transform(rows);
+    for (int j = 0; j < 8; ++j) Ops::Store(&workBlock[8 * j], rows[j]);
 }
 
 void StoreBlock(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t blockNumber,
@@ -107,7 +72,7 @@ void StoreBlock(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t b
     Row rows[8];
     for (int y = 0; y < 8; ++y) {
         // The first result of a row is its rightmost sample.
-        const Row row = Load(&workBlock[8 * y]);
+        const Row row = Ops::Load(&workBlock[8 * y]);
         rows[y] =
             _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(row, 0x1B), 0x1B), 0x4E);
     }
@@ -117,10 +82,10 @@ void StoreBlock(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t b
 void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions) {
     const auto prescaledRows = [](PendingBlock& block, Row rows[8]) {
         for (int r = 0; r < 8; ++r) {
-            const Row dequantised = _mm_mullo_epi16(Load(&block.coefficients[8 * r]),
-                                                    Load(&(*block.multipliers)[8 * r]));
-            Put(&block.coefficients[8 * r], _mm_setzero_si128());
-            rows[r] = _mm_mulhi_epi16(dequantised, Load(&PrescaleTable[8 * r]));
+            const Row dequantised = Ops::MultiplyLow16(Ops::Load(&block.coefficients[8 * r]),
+                                                       Ops::Load(&(*block.multipliers)[8 * r]));
+            Ops::Store(&block.coefficients[8 * r], _mm_setzero_si128());
+            rows[r] = Ops::MultiplyHigh16(dequantised, Ops::Load(&PrescaleTable[8 * r]));
         }
     };
     const auto store = [blockPositions](const PendingBlock& block, const Row rows[8]) {
@@ -131,14 +96,14 @@ void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> 
         Row first[8], second[8];
         prescaledRows(blocks[i], first);
         prescaledRows(blocks[i + 1], second);
-        transform::Steps<Sse2Ops>::TransformPair<true>(first, second);
+        transform::Steps<Ops>::TransformPair<true>(first, second);
         store(blocks[i], first);
         store(blocks[i + 1], second);
     }
     if (i < blocks.size()) {
         Row rows[8];
         prescaledRows(blocks[i], rows);
-        transform::Steps<Sse2Ops>::Transform<true>(rows);
+        transform::Steps<Ops>::Transform<true>(rows);
         store(blocks[i], rows);
     }
 }

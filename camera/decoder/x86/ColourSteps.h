@@ -1,5 +1,5 @@
-// The colour conversion of the vector sets, written once. Ops says how one set's
-// registers of 16-bit lanes add, multiply and shift, how many pixels of a row a step
+// The colour conversion of the vector sets, written once. Ops is one instruction set's
+// operations (x86/VectorOps*.h) with the kernel's own: how many pixels of a row a step
 // takes (Ops::Step), and how the packed blue, green and red bytes of a step go out as
 // blue-green-red pixels. Luma is split into even and odd pixels rather than widened by
 // unpacks: both halves then take the chroma terms as they come, one per pair of pixels,
@@ -15,7 +15,7 @@ namespace {
 
 template <typename Ops>
 struct ColourSteps {
-    using Lanes = typename Ops::Lanes;
+    using Lanes = typename Ops::Vector;
 
     struct ChromaTerms {
         Lanes blue, green, red;
@@ -25,24 +25,24 @@ struct ColourSteps {
     // of K d.
     static Lanes ChromaTerm(Lanes magnitude, Lanes difference, int factor) {
         const int size = factor < 0 ? -factor : factor;
-        const Lanes quotient = Ops::MultiplyHighUnsigned(magnitude, Ops::Splat(size << 6));
+        const Lanes quotient = Ops::MultiplyHighUnsigned16(magnitude, Ops::Broadcast16(size << 6));
         return Ops::WithSignOfProduct(quotient, difference, factor < 0);
     }
 
     // Step / 2 chroma samples less the offset.
     static Lanes ChromaDifference(const uint8_t* samples) {
-        return Ops::Sub(Ops::WidenHalfStep(samples), Ops::Splat(ChromaOffset));
+        return Ops::Subtract16(Ops::WidenHalfStep(samples), Ops::Broadcast16(ChromaOffset));
     }
 
     // Step / 2 chroma samples of each plane, as terms for the Step pixels they cover:
     // word w serves the even and the odd pixel of luma word w.
     static ChromaTerms ChromaTermsOf(const uint8_t* blueDifference, const uint8_t* redDifference) {
         const Lanes b = ChromaDifference(blueDifference), r = ChromaDifference(redDifference);
-        const Lanes bMagnitude = Ops::template ShiftLeft<2>(Ops::Abs(b));
-        const Lanes rMagnitude = Ops::template ShiftLeft<2>(Ops::Abs(r));
+        const Lanes bMagnitude = Ops::template ShiftLeft16<2>(Ops::Abs16(b));
+        const Lanes rMagnitude = Ops::template ShiftLeft16<2>(Ops::Abs16(r));
         return {ChromaTerm(bMagnitude, b, BlueDifferenceBlueFactor),
-                Ops::Add(ChromaTerm(bMagnitude, b, BlueDifferenceGreenFactor),
-                         ChromaTerm(rMagnitude, r, RedDifferenceGreenFactor)),
+                Ops::Add16(ChromaTerm(bMagnitude, b, BlueDifferenceGreenFactor),
+                           ChromaTerm(rMagnitude, r, RedDifferenceGreenFactor)),
                 ChromaTerm(rMagnitude, r, RedDifferenceRedFactor)};
     }
 
@@ -53,24 +53,24 @@ struct ColourSteps {
     template <bool BelowOffset>
     static void Convert(Lanes bytes, const ChromaTerms& chroma, uint8_t* out) {
         Lanes blue[2], green[2], red[2];
-        const Lanes halves[2] = {Ops::And(bytes, Ops::Splat(0xFF)),
-                                 Ops::template ShiftRightLogical<8>(bytes)};
+        const Lanes halves[2] = {Ops::And(bytes, Ops::Broadcast16(0xFF)),
+                                 Ops::template ShiftRightLogical16<8>(bytes)};
         for (int half = 0; half < 2; ++half) {
-            const Lanes difference = Ops::Sub(halves[half], Ops::Splat(LumaOffset));
-            const Lanes scaled = Ops::template ShiftLeft<7>(difference);
+            const Lanes difference = Ops::Subtract16(halves[half], Ops::Broadcast16(LumaOffset));
+            const Lanes scaled = Ops::template ShiftLeft16<7>(difference);
             const Lanes negative =
-                BelowOffset ? Ops::template ShiftRightArithmetic<15>(difference) : Ops::Zero();
+                BelowOffset ? Ops::template ShiftRightArithmetic16<15>(difference) : Ops::Zero();
             const auto term = [&](int factor) {
-                const Lanes product = Ops::MultiplyHigh(scaled, Ops::Splat(2 * factor));
-                return BelowOffset ? Ops::Sub(product, negative) : product;
+                const Lanes product = Ops::MultiplyHigh16(scaled, Ops::Broadcast16(2 * factor));
+                return BelowOffset ? Ops::Subtract16(product, negative) : product;
             };
-            blue[half] = Ops::Add(term(LumaBlueFactor), chroma.blue);
-            green[half] = Ops::Add(term(LumaGreenFactor), chroma.green);
-            red[half] = Ops::Add(term(LumaRedFactor), chroma.red);
+            blue[half] = Ops::Add16(term(LumaBlueFactor), chroma.blue);
+            green[half] = Ops::Add16(term(LumaGreenFactor), chroma.green);
+            red[half] = Ops::Add16(term(LumaRedFactor), chroma.red);
         }
-        Ops::StoreInterleaved(Ops::PackUnsigned(blue[0], blue[1]),
-                              Ops::PackUnsigned(green[0], green[1]),
-                              Ops::PackUnsigned(red[0], red[1]), out);
+        Ops::StoreInterleaved(Ops::PackUnsignedSaturate16(blue[0], blue[1]),
+                              Ops::PackUnsignedSaturate16(green[0], green[1]),
+                              Ops::PackUnsignedSaturate16(red[0], red[1]), out);
     }
 
     // Two rows a round, their chroma terms computed once.
@@ -91,7 +91,7 @@ struct ColourSteps {
                 const ChromaTerms chroma =
                     ChromaTermsOf(blue + chromaRow + x / 2, red + chromaRow + x / 2);
                 for (int i = 0; i < 2; ++i) {
-                    const Lanes bytes = Ops::LoadStep(rows[i] + x);
+                    const Lanes bytes = Ops::Load(rows[i] + x);
                     if (Ops::AnyBelowLumaOffset(bytes))
                         Convert<true>(bytes, chroma, out[i] + 3 * x);
                     else

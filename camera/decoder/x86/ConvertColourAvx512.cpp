@@ -9,6 +9,7 @@
 #include "ColourFactors.h"
 #include "ColourSteps.h"
 #include "DecoderKernelsX86.h"
+#include "x86/VectorOpsAvx512.h"
 
 namespace vindel {
 namespace {
@@ -46,53 +47,26 @@ constexpr std::array<PartPermute, 3> MakePartPermutes() {
 
 constexpr std::array<PartPermute, 3> PartPermutes = MakePartPermutes();
 
-struct Avx512ColourOps {
-    using Lanes = __m512i;
+struct ColourOps : torv::simd::Avx512Ops {
     static constexpr int Step = 64;
-    static Lanes Splat(int value) { return _mm512_set1_epi16(static_cast<int16_t>(value)); }
-    static Lanes Zero() { return _mm512_setzero_si512(); }
-    static Lanes And(Lanes a, Lanes b) { return _mm512_and_si512(a, b); }
-    static Lanes Add(Lanes a, Lanes b) { return _mm512_add_epi16(a, b); }
-    static Lanes Sub(Lanes a, Lanes b) { return _mm512_sub_epi16(a, b); }
-    static Lanes Abs(Lanes a) { return _mm512_abs_epi16(a); }
-    template <int N>
-    static Lanes ShiftLeft(Lanes a) {
-        return _mm512_slli_epi16(a, N);
-    }
-    template <int N>
-    static Lanes ShiftRightLogical(Lanes a) {
-        return _mm512_srli_epi16(a, N);
-    }
-    template <int N>
-    static Lanes ShiftRightArithmetic(Lanes a) {
-        return _mm512_srai_epi16(a, N);
-    }
-    static Lanes MultiplyHigh(Lanes a, Lanes b) { return _mm512_mulhi_epi16(a, b); }
-    static Lanes MultiplyHighUnsigned(Lanes a, Lanes b) { return _mm512_mulhi_epu16(a, b); }
     // value with the sign of K d, for a factor K negative or not; value is 0 where d is.
-    static Lanes WithSignOfProduct(Lanes value, Lanes d, bool negativeFactor) {
+    static Vector WithSignOfProduct(Vector value, Vector d, bool negativeFactor) {
         const __mmask32 negative = negativeFactor ? _mm512_cmpgt_epi16_mask(d, Zero())
                                                   : _mm512_cmplt_epi16_mask(d, Zero());
         return _mm512_mask_sub_epi16(value, negative, Zero(), value);
     }
-    static Lanes PackUnsigned(Lanes a, Lanes b) { return _mm512_packus_epi16(a, b); }
-    static Lanes LoadStep(const uint8_t* at) { return _mm512_loadu_si512(at); }
-    static Lanes WidenHalfStep(const uint8_t* at) {
+    static Vector WidenHalfStep(const uint8_t* at) {
         return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
     }
-    static bool AnyBelowLumaOffset(Lanes bytes) {
+    static bool AnyBelowLumaOffset(Vector bytes) {
         return _mm512_cmplt_epu8_mask(bytes, _mm512_set1_epi8(LumaOffset)) != 0;
     }
-    static Lanes Load(const std::array<uint8_t, 64>& bytes) {
-        return _mm512_loadu_si512(bytes.data());
-    }
-    static void StoreInterleaved(Lanes b, Lanes g, Lanes r, uint8_t* out) {
+    static void StoreInterleaved(Vector b, Vector g, Vector r, uint8_t* out) {
         for (int part = 0; part < 3; ++part) {
             const PartPermute& permute = PartPermutes[part];
-            const Lanes blueGreen = _mm512_permutex2var_epi8(b, Load(permute.blueGreen), g);
-            _mm512_storeu_si512(
-                out + 64 * part,
-                _mm512_mask_permutexvar_epi8(blueGreen, permute.redBytes, Load(permute.red), r));
+            const Vector blueGreen = _mm512_permutex2var_epi8(b, Load(permute.blueGreen.data()), g);
+            Store(out + 64 * part, _mm512_mask_permutexvar_epi8(blueGreen, permute.redBytes,
+                                                                Load(permute.red.data()), r));
         }
     }
 };
@@ -101,9 +75,7 @@ struct Avx512ColourOps {
 
 namespace avx512 {
 
-void ConvertColour(DecoderContext& context) {
-    ColourSteps<Avx512ColourOps>::ConvertColour(context);
-}
+void ConvertColour(DecoderContext& context) { ColourSteps<ColourOps>::ConvertColour(context); }
 
 }  // namespace avx512
 }  // namespace vindel

@@ -1,5 +1,5 @@
-// The inverse transform on vector registers: Ops says how one register type adds,
-// subtracts, multiplies, shifts and interleaves its 16-bit lanes. A register holds the
+// The inverse transform on vector registers: Ops is one instruction set's operations
+// (x86/VectorOps*.h) with the kernel's own ColumnBiases and JoinHalves. A register holds the
 // eight columns of one block's row (SSE2), or of the same row of two blocks (AVX2, one
 // per 128-bit half); every step is lane by lane, or interleaves within 128-bit halves,
 // so both compute exactly what the plain code does.
@@ -13,23 +13,24 @@ namespace vindel::transform {
 
 template <typename Ops>
 struct Steps {
-    using Row = typename Ops::Row;
+    using Row = typename Ops::Vector;
 
     struct Halves {
         Row e[4];
         Row o[4];
     };
 
-    static Row Add(Row a, Row b) { return Ops::Add(a, b); }
-    static Row Sub(Row a, Row b) { return Ops::Sub(a, b); }
-    static Row Hi(Row a, int16_t k) { return Ops::Hi(a, k); }
+    // The plain code's names for the 16-bit operations, so that the formulas read alike.
+    static Row Add(Row a, Row b) { return Ops::AddSaturate16(a, b); }
+    static Row Sub(Row a, Row b) { return Ops::SubtractSaturate16(a, b); }
+    static Row Hi(Row a, int16_t k) { return Ops::MultiplyHigh16(a, Ops::Broadcast16(k)); }
     template <int N>
     static Row Shl(Row a) {
-        return Ops::template Shl<N>(a);
+        return Ops::template ShiftLeft16<N>(a);
     }
     template <int N>
     static Row Shr(Row a) {
-        return Ops::template Shr<N>(a);
+        return Ops::template ShiftRightArithmetic16<N>(a);
     }
 
     static void Combine(const Halves& h, Row out[8]) {
@@ -89,7 +90,7 @@ struct Steps {
         const Row b3 = Shl<1>(p[3]);
         const Row d53 = Sub(p[5], b3);
         const Row a53 = Shr<1>(Add(p[5], b3));
-        const Row q = Shr<2>(Ops::AddWrapping(p[7], Ops::ColumnBiases()));
+        const Row q = Shr<2>(Ops::Add16(p[7], Ops::ColumnBiases()));
         const Row s17 = Add(p[1], q);
         const Row d17 = Sub(p[1], q);
         const Row m = Hi(Sub(Shr<1>(d53), d17), K3);
@@ -125,11 +126,21 @@ struct Steps {
 
     template <int Bits>
     static Row Low(Row a, Row b) {
-        return Ops::template InterleaveLow<Bits>(a, b);
+        if constexpr (Bits == 16)
+            return Ops::InterleaveLow16(a, b);
+        else if constexpr (Bits == 32)
+            return Ops::InterleaveLow32(a, b);
+        else
+            return Ops::InterleaveLow64(a, b);
     }
     template <int Bits>
     static Row High(Row a, Row b) {
-        return Ops::template InterleaveHigh<Bits>(a, b);
+        if constexpr (Bits == 16)
+            return Ops::InterleaveHigh16(a, b);
+        else if constexpr (Bits == 32)
+            return Ops::InterleaveHigh32(a, b);
+        else
+            return Ops::InterleaveHigh64(a, b);
     }
 
     // The transpose after its first step: a[2i] and a[2i + 1] interleave the 16-bit lanes
