@@ -31,11 +31,7 @@ int16_t DecodeStream(const uint8_t* compressed, int32_t length, DecoderContext& 
 
 MarkerCounts FrameStream(const uint8_t* compressed, int32_t length, DecoderContext& context) {
     Framer framer(context);
-    for (int32_t k = 0; k < length; ++k) {
-        for (; k < length && compressed[k] != 0; ++k) framer.Append(compressed[k]);
-        while (k < length && compressed[k] == 0) ++k;
-        if (k == length || !framer.Marker(compressed, k)) break;
-    }
+    framer.Frame(compressed, 0, length);
     return framer.Finish();
 }
 

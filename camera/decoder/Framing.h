@@ -1,5 +1,6 @@
-// The framing of a received stream as the plain and the vector framing loops share it:
-// what happens at a marker byte, and how the framed stream is closed.
+// The framing of a received stream, as the plain and the vector kernels share it: the
+// loop over runs of data bytes and markers, what happens at a marker byte, and how the
+// framed stream is closed.
 #pragma once
 
 #include <cstring>
@@ -50,6 +51,36 @@ class Framer {
             return false;  // end marker
         }
         return true;
+    }
+
+    // The framing loop, from k on, where the byte before k is not 0: each run of data
+    // bytes goes through appendRun(k), which appends them and returns the index where the
+    // run ends, each marker through Marker. Returns length once the stream is framed, or
+    // the index k of a marker after which pauseAfter(k) holds, for a faster loop to go on
+    // from k + 1.
+    template <typename AppendRun, typename PauseAfter>
+    int32_t Frame(const uint8_t* compressed, int32_t k, int32_t length, AppendRun appendRun,
+                  PauseAfter pauseAfter) {
+        for (; k < length; ++k) {
+            k = appendRun(k);
+            while (k < length && compressed[k] == 0) ++k;
+            if (k == length || !Marker(compressed, k)) return length;
+            if (pauseAfter(k)) return k;
+        }
+        return length;
+    }
+
+    // The same to the stream's end, a byte at a time.
+    void Frame(const uint8_t* compressed, int32_t k, int32_t length) {
+        Frame(
+            compressed, k, length, [&](int32_t i) { return AppendBytes(compressed, i, length); },
+            [](int32_t) { return false; });
+    }
+
+    // Appends the data bytes from k on; returns the index of the 0 (or length) after them.
+    int32_t AppendBytes(const uint8_t* compressed, int32_t k, int32_t length) {
+        for (; k < length && compressed[k] != 0; ++k) Append(compressed[k]);
+        return k;
     }
 
     // Closes the framed stream with a 0 and the padding of zeros after it.

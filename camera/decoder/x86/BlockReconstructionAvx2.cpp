@@ -89,24 +89,12 @@ Vector StoredRows(Vector upper, Vector lower) {
 }  // namespace
 
 void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions) {
-    using Steps = transform::Steps<Ops>;
-    size_t i = 0;
-    for (; i + 4 <= blocks.size(); i += 4) {
-        Vector first[8], second[8];
-        PrescaledRows(blocks[i], blocks[i + 1], first);
-        PrescaledRows(blocks[i + 2], blocks[i + 3], second);
-        Steps::TransformPair<true>(first, second);
-        StoreTwoBlocks(blocks[i], blocks[i + 1], first, blockPositions);
-        StoreTwoBlocks(blocks[i + 2], blocks[i + 3], second, blockPositions);
-    }
-    if (i + 2 <= blocks.size()) {
-        Vector rows[8];
-        PrescaledRows(blocks[i], blocks[i + 1], rows);
-        Steps::Transform<true>(rows);
-        StoreTwoBlocks(blocks[i], blocks[i + 1], rows, blockPositions);
-        i += 2;
-    }
-    sse2::ReconstructBlocks(blocks.subspan(i), blockPositions);
+    const size_t done = transform::ReconstructInPairs<Ops, 2>(
+        blocks, [](PendingBlock* two, Vector rows[8]) { PrescaledRows(two[0], two[1], rows); },
+        [blockPositions](const PendingBlock* two, const Vector rows[8]) {
+            StoreTwoBlocks(two[0], two[1], rows, blockPositions);
+        });
+    sse2::ReconstructBlocks(blocks.subspan(done), blockPositions);
 }
 
 }  // namespace vindel::avx2

@@ -80,32 +80,18 @@ void StoreBlock(PlaneBuffer& plane, const CoefficientBlock& workBlock, int16_t b
 }
 
 void ReconstructBlocks(std::span<PendingBlock> blocks, std::span<const int32_t> blockPositions) {
-    const auto prescaledRows = [](PendingBlock& block, Row rows[8]) {
+    const auto prescaledRows = [](PendingBlock* block, Row rows[8]) {
         for (int r = 0; r < 8; ++r) {
-            const Row dequantised = Ops::MultiplyLow16(Ops::Load(&block.coefficients[8 * r]),
-                                                       Ops::Load(&(*block.multipliers)[8 * r]));
-            Ops::Store(&block.coefficients[8 * r], _mm_setzero_si128());
+            const Row dequantised = Ops::MultiplyLow16(Ops::Load(&block->coefficients[8 * r]),
+                                                       Ops::Load(&(*block->multipliers)[8 * r]));
+            Ops::Store(&block->coefficients[8 * r], _mm_setzero_si128());
             rows[r] = Ops::MultiplyHigh16(dequantised, Ops::Load(&PrescaleTable[8 * r]));
         }
     };
-    const auto store = [blockPositions](const PendingBlock& block, const Row rows[8]) {
-        StoreRows(*block.plane, rows, block.blockNumber, blockPositions);
+    const auto storeRows = [blockPositions](const PendingBlock* block, const Row rows[8]) {
+        StoreRows(*block->plane, rows, block->blockNumber, blockPositions);
     };
-    size_t i = 0;
-    for (; i + 2 <= blocks.size(); i += 2) {
-        Row first[8], second[8];
-        prescaledRows(blocks[i], first);
-        prescaledRows(blocks[i + 1], second);
-        transform::Steps<Ops>::TransformPair<true>(first, second);
-        store(blocks[i], first);
-        store(blocks[i + 1], second);
-    }
-    if (i < blocks.size()) {
-        Row rows[8];
-        prescaledRows(blocks[i], rows);
-        transform::Steps<Ops>::Transform<true>(rows);
-        store(blocks[i], rows);
-    }
+    transform::ReconstructInPairs<Ops, 1>(blocks, prescaledRows, storeRows);
 }
 
 }  // namespace vindel::sse2

@@ -17,16 +17,6 @@ struct ChunkMasks {
     uint64_t zero, atLeast64, atLeast128, escape;
 };
 
-// The plain loop from k on, where the byte before k is not 0.
-MarkerCounts FinishPlainly(const uint8_t* compressed, int32_t k, int32_t length, Framer& framer) {
-    for (; k < length; ++k) {
-        for (; k < length && compressed[k] != 0; ++k) framer.Append(compressed[k]);
-        while (k < length && compressed[k] == 0) ++k;
-        if (k == length || !framer.Marker(compressed, k)) break;
-    }
-    return framer.Finish();
-}
-
 template <typename Ops>
 MarkerCounts FrameInChunks(const uint8_t* compressed, int32_t length, DecoderContext& context) {
     // As in the SSE2 loop: only a stream shorter than the buffer may be written whole
@@ -35,13 +25,10 @@ MarkerCounts FrameInChunks(const uint8_t* compressed, int32_t length, DecoderCon
         return FrameStream(compressed, length, context);
     Framer framer(context);
     // Up to the start marker, and far enough for the escape test to look eight bytes back.
-    int32_t k = 0;
-    for (; k < length; ++k) {
-        for (; k < length && compressed[k] != 0; ++k) framer.Append(compressed[k]);
-        while (k < length && compressed[k] == 0) ++k;
-        if (k == length || !framer.Marker(compressed, k)) return framer.Finish();
-        if (framer.Started() && k >= EscapeLookBack) break;
-    }
+    int32_t k = framer.Frame(
+        compressed, 0, length, [&](int32_t i) { return framer.AppendBytes(compressed, i, length); },
+        [&](int32_t marker) { return framer.Started() && marker >= EscapeLookBack; });
+    if (k == length) return framer.Finish();
     ++k;
     // From here the byte before k is never 0, so no marker starts a chunk.
     while (k + Chunk <= length) {
@@ -63,7 +50,8 @@ MarkerCounts FrameInChunks(const uint8_t* compressed, int32_t length, DecoderCon
         framer.Advance(Ops::Pack(compressed + k, keep, framer.End()));
         k += Chunk - trailingZeros;
     }
-    return FinishPlainly(compressed, k, length, framer);
+    framer.Frame(compressed, k, length);
+    return framer.Finish();
 }
 
 }  // namespace

@@ -15,23 +15,19 @@ MarkerCounts FrameStream(const uint8_t* compressed, int32_t length, DecoderConte
         return vindel::FrameStream(compressed, length, context);
     Framer framer(context);
     constexpr int32_t Step = 16;
-    for (int32_t k = 0; k < length; ++k) {
+    const auto appendRun = [&](int32_t k) {
         for (;;) {
-            if (k + Step > length) {
-                for (; k < length && compressed[k] != 0; ++k) framer.Append(compressed[k]);
-                break;
-            }
+            if (k + Step > length) return framer.AppendBytes(compressed, k, length);
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(compressed + k));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(framer.End()), bytes);
             const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
             const int32_t data = zeros == 0 ? Step : __builtin_ctz(static_cast<unsigned>(zeros));
             framer.Advance(data);
             k += data;
-            if (data < Step) break;
+            if (data < Step) return k;
         }
-        while (k < length && compressed[k] == 0) ++k;
-        if (k == length || !framer.Marker(compressed, k)) break;
-    }
+    };
+    framer.Frame(compressed, 0, length, appendRun, [](int32_t) { return false; });
     return framer.Finish();
 }
 

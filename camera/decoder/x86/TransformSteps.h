@@ -5,7 +5,9 @@
 // so both compute exactly what the plain code does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "TransformConstants.h"
 
@@ -223,5 +225,34 @@ struct Steps {
         SecondPassShifted(second);
     }
 };
+
+// The reconstruction loop of the vector sets, where Blocks blocks fill one set of eight
+// registers: prescaledRows(blocks, rows) loads their rows dequantised and prescaled and
+// clears their coefficients, storeRows(blocks, rows) stores their samples. Two sets at a
+// time go through TransformPair, then one through Transform, each row's lanes in sample
+// order. Returns how many blocks it reconstructed: all but fewer than Blocks.
+template <typename Ops, size_t Blocks, typename PrescaledRows, typename StoreRows>
+[[gnu::always_inline]] inline size_t ReconstructInPairs(std::span<PendingBlock> blocks,
+                                                        PrescaledRows prescaledRows,
+                                                        StoreRows storeRows) {
+    using Row = typename Ops::Vector;
+    size_t i = 0;
+    for (; i + 2 * Blocks <= blocks.size(); i += 2 * Blocks) {
+        Row first[8], second[8];
+        prescaledRows(&blocks[i], first);
+        prescaledRows(&blocks[i + Blocks], second);
+        Steps<Ops>::template TransformPair<true>(first, second);
+        storeRows(&blocks[i], first);
+        storeRows(&blocks[i + Blocks], second);
+    }
+    if (i + Blocks <= blocks.size()) {
+        Row rows[8];
+        prescaledRows(&blocks[i], rows);
+        Steps<Ops>::template Transform<true>(rows);
+        storeRows(&blocks[i], rows);
+        i += Blocks;
+    }
+    return i;
+}
 
 }  // namespace vindel::transform
