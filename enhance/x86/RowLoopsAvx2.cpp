@@ -28,10 +28,9 @@ void Interleave(const Quad* even, const Quad* odd, int count, Quad* target) {
 }
 
 void ToQuads(const uint8_t* bgr, int count, Quad* quads) {
-    int x = 0;
-    for (; x + 8 <= count; x += 8)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(quads + x), LoadQuads(bgr + 3 * x));
-    plain::ToQuads(bgr + 3 * x, count - x, quads + x);
+    VectorsToRowEnd<8>(
+        count, [&](int x) { RowOps::Store(quads + x, LoadQuads(bgr + 3 * x)); },
+        [&] { plain::ToQuads(bgr, count, quads); });
 }
 
 }  // namespace torv::avx2

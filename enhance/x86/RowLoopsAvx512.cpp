@@ -25,10 +25,7 @@ void AverageOf8(const uint8_t* const* rows, int count, uint8_t* out) {
     VectorAverageOf8<RowOps>(rows, count, out);
 }
 
-// As with the averages, a count short of whole vectors ends with the vector that ends at
-// count.
 void Interleave(const Quad* even, const Quad* odd, int count, Quad* target) {
-    if (count < Lanes) return plain::Interleave(even, odd, count, target);
     const __m512i first = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
     const __m512i second =
         _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
@@ -38,15 +35,13 @@ void Interleave(const Quad* even, const Quad* odd, int count, Quad* target) {
         _mm512_storeu_si512(target + 2 * x, _mm512_permutex2var_epi32(evens, first, odds));
         _mm512_storeu_si512(target + 2 * x + Lanes, _mm512_permutex2var_epi32(evens, second, odds));
     };
-    for (int x = 0; x + Lanes < count; x += Lanes) pairs(x);
-    pairs(count - Lanes);
+    VectorsToRowEnd<Lanes>(count, pairs, [&] { plain::Interleave(even, odd, count, target); });
 }
 
 void ToQuads(const uint8_t* bgr, int count, Quad* quads) {
-    if (count < Lanes) return plain::ToQuads(bgr, count, quads);
-    const auto convert = [&](int x) { _mm512_storeu_si512(quads + x, LoadQuads(bgr + 3 * x)); };
-    for (int x = 0; x + Lanes < count; x += Lanes) convert(x);
-    convert(count - Lanes);
+    VectorsToRowEnd<Lanes>(
+        count, [&](int x) { RowOps::Store(quads + x, LoadQuads(bgr + 3 * x)); },
+        [&] { plain::ToQuads(bgr, count, quads); });
 }
 
 }  // namespace torv::avx512

@@ -35,23 +35,28 @@ template <typename V, int Shift>
                                            V::template ShiftRightLogical16<Shift>(sums.high)));
 }
 
-// The output never overlaps the rows, so a count short of whole vectors ends with the
-// vector that ends at count: it writes some bytes again, with the same values, at less
-// cost than a loop over the rest.
+// How a row loop whose output never overlaps its input ends: whole(i) takes the vectors
+// of Step elements from 0 on, and the last of them ends at count, writing some outputs
+// again, with the same values, at less cost than a loop over the rest. A row shorter than
+// one vector goes to shortRow.
+template <int Step, typename Whole, typename ShortRow>
+[[gnu::always_inline]] inline void VectorsToRowEnd(int count, Whole whole, ShortRow shortRow) {
+    if (count < Step) return shortRow();
+    for (int i = 0; i + Step < count; i += Step) whole(i);
+    whole(count - Step);
+}
+
 template <typename V>
 void VectorAverageOf4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                       int count, uint8_t* out) {
-    if (count < V::Bytes) return AverageOf4Loop(a, b, c, d, count, out);
-    const auto mean = [&](int i) {
-        StoreMean<V, 2>(Add<V>(AddPair<V>(a, b, i), AddPair<V>(c, d, i)), out + i);
-    };
-    for (int i = 0; i + V::Bytes < count; i += V::Bytes) mean(i);
-    mean(count - V::Bytes);
+    VectorsToRowEnd<V::Bytes>(
+        count,
+        [&](int i) { StoreMean<V, 2>(Add<V>(AddPair<V>(a, b, i), AddPair<V>(c, d, i)), out + i); },
+        [&] { AverageOf4Loop(a, b, c, d, count, out); });
 }
 
 template <typename V>
 void VectorAverageOf8(const uint8_t* const* rows, int count, uint8_t* out) {
-    if (count < V::Bytes) return AverageOf8Loop(rows, count, out);
     const uint8_t *a = rows[0], *b = rows[1], *c = rows[2], *d = rows[3];
     const uint8_t *e = rows[4], *f = rows[5], *g = rows[6], *h = rows[7];
     const auto mean = [&](int i) {
@@ -59,8 +64,7 @@ void VectorAverageOf8(const uint8_t* const* rows, int count, uint8_t* out) {
                                Add<V>(AddPair<V>(e, f, i), AddPair<V>(g, h, i))),
                         out + i);
     };
-    for (int i = 0; i + V::Bytes < count; i += V::Bytes) mean(i);
-    mean(count - V::Bytes);
+    VectorsToRowEnd<V::Bytes>(count, mean, [&] { AverageOf8Loop(rows, count, out); });
 }
 
 }  // namespace
