@@ -14,14 +14,14 @@
 
 namespace {
 
-const torv::SimdSet best = torv::AvailableSimdSets().back();
+const torv::SimdSet bestSet = torv::AvailableSimdSets().back();
 
 }  // namespace
 
 // The first line of every fuzzer's output names the kernel sets it compares.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fprintf(stderr, "DecodePictureFuzzer: plain kernels against %s\n",
-                 torv::SimdSetName(best).data());
+                 torv::SimdSetName(bestSet).data());
     return 0;
 }
 
@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int16_t plainResult = vindel::DecodePictureWith(vindel::KernelsFor(torv::SimdSet::None),
                                                           data, length, plain.data());
     const int16_t bestResult =
-        vindel::DecodePictureWith(vindel::KernelsFor(best), data, length, best.data());
+        vindel::DecodePictureWith(vindel::KernelsFor(bestSet), data, length, best.data());
     if (plainResult != bestResult || plain != best) {
         std::fprintf(stderr, "plain and %s kernels differ: results %d and %d\n",
-                     torv::SimdSetName(best).data(), plainResult, bestResult);
+                     torv::SimdSetName(bestSet).data(), plainResult, bestResult);
         std::abort();
     }
     return 0;

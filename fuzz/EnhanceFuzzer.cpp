@@ -9,7 +9,7 @@
 
 namespace {
 
-const torv::SimdSet best = torv::AvailableSimdSets().back();
+const torv::SimdSet bestSet = torv::AvailableSimdSets().back();
 
 // Byte 0 and 1 choose the size, up to a few whole vectors and a tail in each direction;
 // the rest, repeated, fills the pixels.
@@ -25,7 +25,7 @@ void Compare(const torv::Picture& picture,
     torv::Picture plain = picture;
     torv::Picture vector = picture;
     operation(plain, torv::EnhanceKernelsFor(torv::SimdSet::None));
-    operation(vector, torv::EnhanceKernelsFor(best));
+    operation(vector, torv::EnhanceKernelsFor(bestSet));
     if (plain != vector) std::abort();
 }
 
@@ -34,7 +34,7 @@ void Compare(const torv::Picture& picture,
 // The first line of every fuzzer's output names the kernel sets it compares.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fprintf(stderr, "EnhanceFuzzer: plain kernels against %s\n",
-                 torv::SimdSetName(best).data());
+                 torv::SimdSetName(bestSet).data());
     return 0;
 }
 
