@@ -1,5 +1,7 @@
 #include "SavedPictureIndex.h"
 
+#include "JobTexts.h"
+
 namespace torv {
 namespace {
 
@@ -58,8 +60,9 @@ std::string FormatSavedPictureIndex(const std::vector<PictureDigest>& digests) {
 std::optional<std::vector<PictureDigest>> ParseSavedPictureIndex(std::string_view text,
                                                                  std::string* why) {
     if (!text.starts_with(Header)) {
-        *why = text.starts_with(HeaderStart) ? "written in a format this torv does not know"
-                                             : "not a list of saved pictures";
+        *why = JobText(text.starts_with(HeaderStart)
+                           ? Untranslated("このtorvの知らない形式で書かれています")
+                           : Untranslated("保存済み画像の一覧ではありません"));
         return std::nullopt;
     }
     std::vector<PictureDigest> digests;
@@ -69,24 +72,25 @@ std::optional<std::vector<PictureDigest>> ParseSavedPictureIndex(std::string_vie
         const std::string_view line = text.substr(start, end - start);
         if (line.starts_with(EndStart)) {
             if (end + 1 != text.size()) {
-                *why = "text after its end line";
+                *why = JobText("終わりの行の後に続きがあります");
                 return std::nullopt;
             }
             if (ParseHex(line.substr(EndStart.size())) != ChecksumOf(text.substr(0, start))) {
-                *why = "its checksum does not match its contents";
+                *why = JobText("チェックサムが内容と合いません");
                 return std::nullopt;
             }
             return digests;
         }
         const std::optional<PictureDigest> digest = ParseHex(line);
         if (!digest) {
-            *why = "line " + std::to_string(digests.size() + 2) + " is no picture digest";
+            *why =
+                Formatted(JobText("%zu行目は画像のダイジェストではありません"), digests.size() + 2);
             return std::nullopt;
         }
         digests.push_back(*digest);
         start = end + 1;
     }
-    *why = "cut short: its end line is missing";
+    *why = JobText("途中で切れています: 終わりの行がありません");
     return std::nullopt;
 }
 

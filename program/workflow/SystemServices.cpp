@@ -58,10 +58,13 @@ namespace {
 // cannot be trusted (ENOTDIR).
 std::string UnusableLockText(const char* name, int error) {
     const std::string directory = RuntimeDirectoryName().string();
-    if (error == ENOTDIR) return "the runtime directory " + directory + " cannot be used";
-    const std::string reason =
-        error == EINVAL ? "not a regular file of this user" : std::strerror(error);
-    return directory + "/" + name + " cannot be used: " + reason;
+    if (error == ENOTDIR)
+        return Formatted(JobText("実行時ディレクトリ %s を使用できません"), directory.c_str());
+    const std::string reason = error == EINVAL
+                                   ? JobText("このユーザーの通常のファイルではありません")
+                                   : std::strerror(error);
+    return Formatted(JobText("%s を使用できません: %s"), (directory + "/" + name).c_str(),
+                     reason.c_str());
 }
 
 }  // namespace
@@ -157,8 +160,9 @@ SmallFile SystemServices::ReadSmallFile(const std::filesystem::path& file, size_
     if (fd < 0) return fail(std::strerror(errno));
     struct stat status {};
     if (fstat(fd, &status) != 0) return fail(std::strerror(errno));
-    if (!S_ISREG(status.st_mode)) return fail("not a regular file");
-    if (static_cast<uint64_t>(status.st_size) > maxBytes) return fail("file too large");
+    if (!S_ISREG(status.st_mode)) return fail(JobText("通常のファイルではありません"));
+    if (static_cast<uint64_t>(status.st_size) > maxBytes)
+        return fail(JobText("ファイルが大きすぎます"));
     // One byte more than fstat promised shows a file that grew meanwhile.
     std::string contents(static_cast<size_t>(status.st_size) + 1, '\0');
     size_t filled = 0;
@@ -169,7 +173,7 @@ SmallFile SystemServices::ReadSmallFile(const std::filesystem::path& file, size_
         if (got == 0) break;
         filled += static_cast<size_t>(got);
     }
-    if (filled == contents.size()) return fail("changed while being read");
+    if (filled == contents.size()) return fail(JobText("読み込み中に変更されました"));
     close(fd);
     contents.resize(filled);
     result.status = SmallFile::Status::Read;

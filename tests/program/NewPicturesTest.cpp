@@ -126,10 +126,10 @@ TEST(NewPicturesTest, ADamagedIndexIsReportedNotTrustedAndRewritten) {
         std::string problem;
     } cases[] = {
         {"truncated", good.substr(0, good.size() - 20),
-         Index.string() + ": cut short: its end line is missing"},
-        {"garbage", "GIF89a", Index.string() + ": not a list of saved pictures"},
+         Index.string() + ": 途中で切れています: 終わりの行がありません"},
+        {"garbage", "GIF89a", Index.string() + ": 保存済み画像の一覧ではありません"},
         {"extended by hand", good + good.substr(good.find('\n') + 1, 65),
-         Index.string() + ": text after its end line"},
+         Index.string() + ": 終わりの行の後に続きがあります"},
         {"unreadable", std::nullopt, Index.string() + ": unreadable"},
     };
     for (const auto& c : cases) {

@@ -112,15 +112,15 @@ TEST(SavedPictureIndexTest, SaysWhatIsWrongWithADamagedIndex) {
         std::string text;
         std::string why;
     } cases[] = {
-        {"", "not a list of saved pictures"},
-        {"\x89PNG\r\n\x1a\n garbage", "not a list of saved pictures"},
+        {"", "保存済み画像の一覧ではありません"},
+        {"\x89PNG\r\n\x1a\n garbage", "保存済み画像の一覧ではありません"},
         {"torv saved pictures 2\n" + good.substr(good.find('\n') + 1),
-         "written in a format this torv does not know"},
-        {good.substr(0, good.find("end ")), "cut short: its end line is missing"},
-        {good.substr(0, good.size() - 1), "cut short: its end line is missing"},
-        {good + digestLine, "text after its end line"},
-        {upperCase, "line 2 is no picture digest"},
-        {extraLine, "its checksum does not match its contents"},
+         "このtorvの知らない形式で書かれています"},
+        {good.substr(0, good.find("end ")), "途中で切れています: 終わりの行がありません"},
+        {good.substr(0, good.size() - 1), "途中で切れています: 終わりの行がありません"},
+        {good + digestLine, "終わりの行の後に続きがあります"},
+        {upperCase, "2行目は画像のダイジェストではありません"},
+        {extraLine, "チェックサムが内容と合いません"},
     };
     for (const auto& c : cases) {
         std::string why;

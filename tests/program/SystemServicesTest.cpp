@@ -121,7 +121,7 @@ TEST_F(SystemServicesTest, AnUnusableHandOverLockIsAFailureThatSaysWhy) {
     std::filesystem::create_directory(runtime / HandOverLockName);
     std::string problem;
     EXPECT_EQ(services.HoldHandOver(&problem), HandOver::Failed);
-    EXPECT_EQ(problem, (runtime / HandOverLockName).string() + " cannot be used: Is a directory");
+    EXPECT_EQ(problem, (runtime / HandOverLockName).string() + " を使用できません: Is a directory");
 }
 
 TEST_F(SystemServicesTest, ReadsOnlyASmallRegularFileWhole) {
@@ -138,9 +138,9 @@ TEST_F(SystemServicesTest, ReadsOnlyASmallRegularFileWhole) {
         size_t maxBytes;
         std::string error;
     } refused[] = {
-        {file, 2, file.string() + ": file too large"},
-        {runtime, 10, runtime.string() + ": not a regular file"},
-        {runtime / "fifo", 10, (runtime / "fifo").string() + ": not a regular file"},
+        {file, 2, file.string() + ": ファイルが大きすぎます"},
+        {runtime, 10, runtime.string() + ": 通常のファイルではありません"},
+        {runtime / "fifo", 10, (runtime / "fifo").string() + ": 通常のファイルではありません"},
     };
     for (const auto& c : refused) {
         const SmallFile result = services.ReadSmallFile(c.path, c.maxBytes);
