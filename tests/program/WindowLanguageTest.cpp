@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QFileDialog>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,8 +29,6 @@ struct Windows {
     gui::MainWindow main;
     gui::SaveAllDialog saveAll;
     gui::IntervalDialog interval;
-    QFileDialog folderChooser;
-    Windows() { folderChooser.setOption(QFileDialog::DontUseNativeDialog); }
 };
 
 TEST(WindowLanguageTest, AJapaneseLocaleShowsJapaneseAndAnyOtherEnglishThroughout) {
@@ -56,8 +54,9 @@ TEST(WindowLanguageTest, AJapaneseLocaleShowsJapaneseAndAnyOtherEnglishThroughou
          "3/12枚目を処理中...", "Processing picture 3 of 12..."},
         {[](Windows&) { return QString::fromUtf8(JobText(CameraNotFoundText)); },
          "カメラが見つかりません", "No camera found"},
-        // Qt's own folder chooser.
-        {[](Windows& w) { return w.folderChooser.findChild<QLabel*>("lookInLabel")->text(); },
+        // Qt's own folder chooser, asked for its text rather than made: its file system
+        // watcher's thread would read the environment that the next locale changes.
+        {[](Windows&) { return QCoreApplication::translate("QFileDialog", "Look in:"); },
          "アドレス:", "Look in:"},
     };
     for (const char* locale : {"ja_JP.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"}) {
