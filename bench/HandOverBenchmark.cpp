@@ -71,12 +71,12 @@ using HandOverWrite = bool (*)(const HandOverFile&, Picture&, std::vector<uint8_
 
 bool WholePicture(const HandOverFile& handOver, Picture& picture, std::vector<uint8_t>& buffer) {
     return ReadImageInto(handOver.fd(), picture) &&
-           WriteJpeg(picture, handOver.Output(), 90, buffer);
+           WriteJpeg(picture, handOver.Output(), 90, {}, buffer);
 }
 
 bool Bands(const HandOverFile& handOver, Picture&, std::vector<uint8_t>& buffer) {
     std::optional<BmpRows> rows = BmpRows::Open(handOver.fd(), handOver.size());
-    return rows && WriteJpeg(*rows, handOver.Output(), 90, buffer);
+    return rows && WriteJpeg(*rows, handOver.Output(), 90, {}, buffer);
 }
 
 void WriteFromHandOver(benchmark::State& state, const std::string& file, HandOverWrite write) {

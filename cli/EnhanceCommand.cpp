@@ -9,6 +9,7 @@
 #include "Commands.h"
 #include "Enhance.h"
 #include "ImageFile.h"
+#include "JobTexts.h"
 #include "MessageLanguage.h"
 #include "OptionParser.h"
 #include "TerminalText.h"
@@ -98,7 +99,8 @@ int RunEnhance(Arguments arguments) {
     if (request.sxga) EnlargePseudoSxga(*picture);
     const bool written =
         NamesJpeg(request.out)
-            ? WriteJpeg(*picture, request.out, request.quality.value_or(DefaultJpegQuality), &error)
+            ? WriteJpeg(*picture, request.out, request.quality.value_or(DefaultJpegQuality),
+                        JpegMetadata{.software = SoftwareName()}, &error)
             : WriteBmp(*picture, request.out, &error);
     if (!written) {
         std::fprintf(stderr, "torv enhance: %s\n", error.c_str());

@@ -6,7 +6,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "ImageFile.h"
 #include "Picture.h"
 
 namespace torv::imagefile {
@@ -36,5 +38,9 @@ bool ReadPlainBmpInto(int fd, uint64_t fileSize, Picture& picture);
 std::optional<Picture> DecodePpm(Bytes file, std::string* why);
 std::optional<Picture> DecodePng(Bytes file, std::string* why);
 std::optional<Picture> DecodeJpeg(Bytes file, std::string* why);
+
+// The APP1 payload ("Exif\0\0" and the tags) telling metadata and the picture's size;
+// empty when it cannot be built.
+std::vector<uint8_t> ExifBlock(const JpegMetadata& metadata, int width, int height);
 
 }  // namespace torv::imagefile

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LocalTime.h"
 #include "Picture.h"
 
 namespace torv {
@@ -69,21 +70,37 @@ constexpr int MinJpegQuality = 1;
 constexpr int MaxJpegQuality = 100;
 constexpr int DefaultJpegQuality = 90;
 
+// What a JPEG tells about itself beside its pixels, as Exif tags (with the picture's
+// width and height). Empty metadata writes no Exif block at all.
+struct JpegMetadata {
+    std::string model;     // the camera's model; empty: none
+    std::string software;  // the writing program and its version; empty: none
+    // The moment of the shot, where it is known; the file's modification time is set to
+    // it as well. Never guessed: a picture of unknown date carries none.
+    std::optional<LocalTime> captured;
+    bool empty() const { return model.empty() && software.empty() && !captured; }
+    bool operator==(const JpegMetadata&) const = default;
+};
+
 // Compresses into a baseline JPEG in memory at quality 1 to 100, with the encoder's
-// defaults otherwise.
+// defaults otherwise. The Exif block, when there is one, follows the JFIF header; it
+// changes no other byte.
 std::optional<std::vector<uint8_t>> EncodeJpeg(const Picture& picture, int quality,
+                                               const JpegMetadata& metadata = {},
                                                std::string* error = nullptr);
 
 // Writes EncodeJpeg's result. The file appears whole or not at all.
 bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
-               std::string* error = nullptr);
+               const JpegMetadata& metadata, std::string* error = nullptr);
 // The same, compressing into buffer: a caller that writes one picture after another
 // passes the same buffer each time, which then stops growing after the first few.
 bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
-               std::vector<uint8_t>& buffer, std::string* error = nullptr);
+               const JpegMetadata& metadata, std::vector<uint8_t>& buffer,
+               std::string* error = nullptr);
 // The same from a bitmap's rows, each band compressed as soon as it is read: the same
 // bytes as the picture would give, without a copy of the whole picture in between.
 bool WriteJpeg(BmpRows& rows, const std::filesystem::path& path, int quality,
-               std::vector<uint8_t>& buffer, std::string* error = nullptr);
+               const JpegMetadata& metadata, std::vector<uint8_t>& buffer,
+               std::string* error = nullptr);
 
 }  // namespace torv

@@ -3,6 +3,7 @@
 // belong to libjpeg and to the callbacks below, none of which holds anything with a
 // destructor at that moment.
 #include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -154,7 +155,7 @@ using RowSupplier = std::function<bool(int first, int count, JSAMPROW* rows)>;
 constexpr int BandRows = 16;
 
 bool Compress(jpeg_compress_struct* codec, int width, int height, int quality,
-              const RowSupplier& supply) {
+              const std::vector<uint8_t>& exif, const RowSupplier& supply) {
     if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(codec)).jump) != 0) return false;
     codec->image_width = static_cast<JDIMENSION>(width);
     codec->image_height = static_cast<JDIMENSION>(height);
@@ -164,6 +165,8 @@ bool Compress(jpeg_compress_struct* codec, int width, int height, int quality,
     jpeg_set_defaults(codec);
     jpeg_set_quality(codec, quality, TRUE);
     jpeg_start_compress(codec, TRUE);
+    if (!exif.empty())
+        jpeg_write_marker(codec, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     JSAMPROW rows[BandRows];
     while (codec->next_scanline < codec->image_height) {
         const int first = static_cast<int>(codec->next_scanline);
@@ -177,8 +180,8 @@ bool Compress(jpeg_compress_struct* codec, int width, int height, int quality,
 }
 
 // Compresses into buffer; the number of its bytes used, or 0 with *why set.
-size_t CompressInto(int width, int height, int quality, const RowSupplier& supply,
-                    std::vector<uint8_t>& buffer, std::string* why) {
+size_t CompressInto(int width, int height, int quality, const JpegMetadata& metadata,
+                    const RowSupplier& supply, std::vector<uint8_t>& buffer, std::string* why) {
     if (quality < 1 || quality > 100) {
         *why = "JPEG quality " + std::to_string(quality) + " is outside 1 to 100";
         return 0;
@@ -193,43 +196,50 @@ size_t CompressInto(int width, int height, int quality, const RowSupplier& suppl
     codec.err = Install(&errors);
     jpeg_create_compress(&codec);
     codec.dest = &destination.manager;
-    const bool compressed = Compress(&codec, width, height, quality, supply);
+    const std::vector<uint8_t> exif =
+        metadata.empty() ? std::vector<uint8_t>() : ExifBlock(metadata, width, height);
+    const bool compressed = Compress(&codec, width, height, quality, exif, supply);
     jpeg_destroy_compress(&codec);
     if (compressed) return destination.used;
     *why = std::string("JPEG compression failed: ") + errors.message;
     return 0;
 }
 
-size_t CompressInto(const Picture& picture, int quality, std::vector<uint8_t>& buffer,
-                    std::string* why) {
+size_t CompressInto(const Picture& picture, int quality, const JpegMetadata& metadata,
+                    std::vector<uint8_t>& buffer, std::string* why) {
     if (!WritablePicture(picture, why)) return 0;
     // libjpeg only reads the rows it is given.
     const auto supply = [&](int first, int count, JSAMPROW* rows) {
         for (int k = 0; k < count; ++k) rows[k] = const_cast<uint8_t*>(picture.row(first + k));
         return true;
     };
-    return CompressInto(picture.width, picture.height, quality, supply, buffer, why);
+    return CompressInto(picture.width, picture.height, quality, metadata, supply, buffer, why);
 }
 
-size_t CompressInto(BmpRows& bitmap, int quality, std::vector<uint8_t>& buffer, std::string* why) {
+size_t CompressInto(BmpRows& bitmap, int quality, const JpegMetadata& metadata,
+                    std::vector<uint8_t>& buffer, std::string* why) {
     const size_t stride = static_cast<size_t>(bitmap.width()) * 3;
     std::vector<uint8_t> band(stride * BandRows);
     const auto supply = [&](int first, int count, JSAMPROW* rows) {
         for (int k = 0; k < count; ++k) rows[k] = band.data() + stride * k;
         return bitmap.Read(first, count, band.data());
     };
-    return CompressInto(bitmap.width(), bitmap.height(), quality, supply, buffer, why);
+    return CompressInto(bitmap.width(), bitmap.height(), quality, metadata, supply, buffer, why);
 }
 
-// Writes the first `used` bytes of buffer, or reports why there are none.
+// Writes the first `used` bytes of buffer, or reports why there are none. A picture
+// whose moment is known is dated by it in the file system too.
 bool WriteCompressed(size_t used, const std::vector<uint8_t>& buffer,
-                     const std::filesystem::path& path, const std::string& why,
-                     std::string* error) {
+                     const std::filesystem::path& path, const JpegMetadata& metadata,
+                     const std::string& why, std::string* error) {
     if (used == 0) {
         if (error != nullptr) *error = path.string() + ": " + why;
         return false;
     }
-    return WriteFileAtomically(path, {ByteSpan(buffer.data(), used)}, error);
+    std::optional<std::chrono::system_clock::time_point> modified;
+    if (metadata.captured) modified = InstantOf(*metadata.captured);
+    return WriteFileAtomically(path, {ByteSpan(buffer.data(), used)}, error,
+                               SpecialOutput::WriteThrough, modified);
 }
 
 }  // namespace
@@ -276,10 +286,10 @@ std::optional<Picture> DecodeJpeg(Bytes file, std::string* why) {
 }  // namespace imagefile
 
 std::optional<std::vector<uint8_t>> EncodeJpeg(const Picture& picture, int quality,
-                                               std::string* error) {
+                                               const JpegMetadata& metadata, std::string* error) {
     std::vector<uint8_t> bytes;
     std::string why;
-    const size_t used = imagefile::CompressInto(picture, quality, bytes, &why);
+    const size_t used = imagefile::CompressInto(picture, quality, metadata, bytes, &why);
     if (used == 0) {
         if (error != nullptr) *error = why;
         return std::nullopt;
@@ -289,23 +299,23 @@ std::optional<std::vector<uint8_t>> EncodeJpeg(const Picture& picture, int quali
 }
 
 bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
-               std::string* error) {
+               const JpegMetadata& metadata, std::string* error) {
     std::vector<uint8_t> buffer;
-    return WriteJpeg(picture, path, quality, buffer, error);
+    return WriteJpeg(picture, path, quality, metadata, buffer, error);
 }
 
 bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
-               std::vector<uint8_t>& buffer, std::string* error) {
+               const JpegMetadata& metadata, std::vector<uint8_t>& buffer, std::string* error) {
     std::string why;
-    const size_t used = imagefile::CompressInto(picture, quality, buffer, &why);
-    return imagefile::WriteCompressed(used, buffer, path, why, error);
+    const size_t used = imagefile::CompressInto(picture, quality, metadata, buffer, &why);
+    return imagefile::WriteCompressed(used, buffer, path, metadata, why, error);
 }
 
 bool WriteJpeg(BmpRows& rows, const std::filesystem::path& path, int quality,
-               std::vector<uint8_t>& buffer, std::string* error) {
+               const JpegMetadata& metadata, std::vector<uint8_t>& buffer, std::string* error) {
     std::string why;
-    const size_t used = imagefile::CompressInto(rows, quality, buffer, &why);
-    return imagefile::WriteCompressed(used, buffer, path, why, error);
+    const size_t used = imagefile::CompressInto(rows, quality, metadata, buffer, &why);
+    return imagefile::WriteCompressed(used, buffer, path, metadata, why, error);
 }
 
 }  // namespace torv

@@ -103,6 +103,22 @@ void RemoveStaleTemporaries(const std::filesystem::path& path) {
     closedir(listing);
 }
 
+using Modified = std::optional<std::chrono::system_clock::time_point>;
+
+// Dates the new file before it gets its name; its access time stays as it is.
+bool SetModified(int fd, Modified modified, Failure* failure) {
+    if (!modified) return true;
+    const auto since = modified->time_since_epoch();
+    const auto whole = std::chrono::floor<std::chrono::seconds>(since);
+    timespec times[2] = {{0, UTIME_OMIT}, {}};
+    times[1].tv_sec = static_cast<time_t>(whole.count());
+    times[1].tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since - whole).count());
+    if (futimens(fd, times) == 0) return true;
+    *failure = {"cannot set its modification time", errno};
+    return false;
+}
+
 // Puts the finished file in place under path: linked to a fresh temporary name, then
 // renamed over the old file, or linked straight to path when there is none.
 bool LinkUnnamed(int fd, const std::filesystem::path& path, Failure* failure) {
@@ -133,7 +149,7 @@ enum class Outcome { Written, Failed, Unsupported };
 // The new file without a name until it is complete. Unsupported where the file system
 // (or a missing /proc) does not allow it; nothing has been left behind then.
 Outcome WriteUnnamed(const std::filesystem::path& path, std::initializer_list<ByteSpan> pieces,
-                     Failure* failure) {
+                     Modified modified, Failure* failure) {
     int fd = open(Directory(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return Outcome::Unsupported;
@@ -143,7 +159,7 @@ Outcome WriteUnnamed(const std::filesystem::path& path, std::initializer_list<By
     // The lock tells a later writer that the name this file may get for a moment is
     // not stale.
     flock(fd, LOCK_EX);
-    if (!WriteAll(fd, pieces, failure)) {
+    if (!WriteAll(fd, pieces, failure) || !SetModified(fd, modified, failure)) {
         close(fd);
         return Outcome::Failed;
     }
@@ -156,7 +172,7 @@ Outcome WriteUnnamed(const std::filesystem::path& path, std::initializer_list<By
 
 // The new file under a temporary name, locked while it is written, then renamed.
 bool WriteNamed(const std::filesystem::path& path, std::initializer_list<ByteSpan> pieces,
-                Failure* failure) {
+                Modified modified, Failure* failure) {
     std::filesystem::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < TemporaryNameAttempts && fd < 0; ++attempt) {
@@ -169,7 +185,7 @@ bool WriteNamed(const std::filesystem::path& path, std::initializer_list<ByteSpa
         return false;
     }
     flock(fd, LOCK_EX);
-    bool written = WriteAll(fd, pieces, failure);
+    bool written = WriteAll(fd, pieces, failure) && SetModified(fd, modified, failure);
     if (!written) close(fd);
     written = written && CloseChecked(fd, failure);
     if (written && rename(temporary.c_str(), path.c_str()) == 0) return true;
@@ -202,7 +218,7 @@ std::optional<bool> WriteThrough(const std::filesystem::path& path,
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::initializer_list<ByteSpan> pieces,
-                         std::string* error, SpecialOutput special) {
+                         std::string* error, SpecialOutput special, Modified modified) {
     Failure failure{"cannot write", 0};
     std::optional<bool> written;
     struct stat existing {};
@@ -221,7 +237,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::initializer_lis
         // on the named path. A new name in a folder that allows unnamed files, such as
         // each picture of a save-all run, spares the listing.
         if (exists) RemoveStaleTemporaries(path);
-        switch (WriteUnnamed(path, pieces, &failure)) {
+        switch (WriteUnnamed(path, pieces, modified, &failure)) {
             case Outcome::Written:
                 written = true;
                 break;
@@ -230,7 +246,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::initializer_lis
                 break;
             case Outcome::Unsupported:
                 if (!exists) RemoveStaleTemporaries(path);
-                written = WriteNamed(path, pieces, &failure);
+                written = WriteNamed(path, pieces, modified, &failure);
                 break;
         }
     }

@@ -2,9 +2,11 @@
 // previous file byte for byte as it was: a new file in the same directory, then rename.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -26,9 +28,10 @@ enum class SpecialOutput {
 // temporary itself. A directory is never written. On
 // failure nothing is left behind, the old file is untouched and *error (when given)
 // names the path and the reason, with the system's text for it (such as "No space left
-// on device").
-bool WriteFileAtomically(const std::filesystem::path& path, std::initializer_list<ByteSpan> pieces,
-                         std::string* error = nullptr,
-                         SpecialOutput special = SpecialOutput::WriteThrough);
+// on device"). A new file given a modification time has it before it appears.
+bool WriteFileAtomically(
+    const std::filesystem::path& path, std::initializer_list<ByteSpan> pieces,
+    std::string* error = nullptr, SpecialOutput special = SpecialOutput::WriteThrough,
+    std::optional<std::chrono::system_clock::time_point> modified = std::nullopt);
 
 }  // namespace torv

@@ -89,8 +89,9 @@ StepOutcome IntervalShooting::Shoot(const CameraPort& camera, HandOverHold& hand
     view_.ProcessEvents();
     const bool jpeg = view_.JpegChosen();
     const std::filesystem::path file = IntervalFile(directory, time, jpeg);
-    const bool written = jpeg ? services_.WriteJpeg(picture, file, view_.Quality())
-                              : services_.WriteBmp(picture, file);
+    const bool written =
+        jpeg ? services_.WriteJpeg(picture, file, view_.Quality(), PictureMetadata(time))
+             : services_.WriteBmp(picture, file);
     if (!written) {
         Stop();
         view_.ShowMessage(JobText(WriteFailedText) + file.string());

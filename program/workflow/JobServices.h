@@ -11,19 +11,10 @@
 
 #include "CameraPort.h"
 #include "ImageFile.h"
+#include "LocalTime.h"
 #include "Picture.h"
 
 namespace torv {
-
-struct LocalTime {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-};
 
 // How an attempt to hold the hand-over ended.
 enum class HandOver { Held, Stopped, Failed };
@@ -81,14 +72,15 @@ class JobServices {
     // them on a thread of its own, one write at a time, while its own thread goes on with
     // the other operations.
     virtual bool WriteBmp(const Picture& picture, const std::filesystem::path& file) = 0;
-    virtual bool WriteJpeg(const Picture& picture, const std::filesystem::path& file,
-                           int quality) = 0;
+    virtual bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality,
+                           const JpegMetadata& metadata) = 0;
     // The same from a bitmap's rows, which are never held whole where the system can
     // compress them a band at a time; false with rows.failed() when they cannot be read.
-    virtual bool WriteJpeg(BmpRows& rows, const std::filesystem::path& file, int quality) {
+    virtual bool WriteJpeg(BmpRows& rows, const std::filesystem::path& file, int quality,
+                           const JpegMetadata& metadata) {
         Picture picture(rows.width(), rows.height());
         return rows.Read(0, picture.height, picture.bytes.data()) &&
-               WriteJpeg(picture, file, quality);
+               WriteJpeg(picture, file, quality, metadata);
     }
     // Why the last write failed, when known ("<file>: <step>: <system reason>").
     virtual std::string LastWriteError() const { return {}; }

@@ -29,6 +29,12 @@ std::filesystem::path IntervalFile(const std::string& directory, const LocalTime
 
 const char* JobText(const char* source) { return dgettext(JobTextDomain, source); }
 
+std::string SoftwareName() { return "TORVTool " TORV_VERSION; }
+
+JpegMetadata PictureMetadata(const std::optional<LocalTime>& captured) {
+    return {"TORV", SoftwareName(), captured};
+}
+
 std::string ProgressText(int number, int count) {
     return Formatted(JobText("%d/%d枚目を処理中..."), number, count);
 }

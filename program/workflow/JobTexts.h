@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "JobServices.h"
@@ -44,6 +45,12 @@ std::string SaveAllFolder(const std::string& base, const LocalTime& time);
 std::filesystem::path SaveAllFile(const std::string& folder, int number, bool jpeg);
 // "<directory>/YYYY年MM月DD日hh時mm分ss秒mmm.jpg" or ".bmp".
 std::filesystem::path IntervalFile(const std::string& directory, const LocalTime& time, bool jpeg);
+
+// "TORVTool <version>", the Software tag of the JPEG files we write.
+std::string SoftwareName();
+// The Exif of every JPEG a job writes: the camera's model, this program and its version,
+// and the moment of the shot when it is known.
+JpegMetadata PictureMetadata(const std::optional<LocalTime>& captured);
 
 // "i/N枚目を処理中..."
 std::string ProgressText(int number, int count);

@@ -93,7 +93,8 @@ PictureWritten PictureWriter::Finish() {
 PictureWritten PictureWriter::EnhanceAndWrite() {
     if (temp_ && file_.jpeg && !file_.pictureWanted && !enhancements_.any()) {
         if (std::optional<BmpRows> rows = temp_->Rows()) {
-            if (services_.WriteJpeg(*rows, file_.path, file_.quality)) return PictureWritten::Done;
+            if (services_.WriteJpeg(*rows, file_.path, file_.quality, file_.metadata))
+                return PictureWritten::Done;
             return rows->failed() ? PictureWritten::TempUnreadable : PictureWritten::WriteFailed;
         }
     }
@@ -103,8 +104,9 @@ PictureWritten PictureWriter::EnhanceAndWrite() {
     // Each pixel is boosted from itself alone, so the picture is its own source.
     if (enhancements_.saturation) BoostSaturation(picture, picture);
     if (enhancements_.pseudoSxga) EnlargePseudoSxga(picture);
-    const bool written = file_.jpeg ? services_.WriteJpeg(picture, file_.path, file_.quality)
-                                    : services_.WriteBmp(picture, file_.path);
+    const bool written =
+        file_.jpeg ? services_.WriteJpeg(picture, file_.path, file_.quality, file_.metadata)
+                   : services_.WriteBmp(picture, file_.path);
     return written ? PictureWritten::Done : PictureWritten::WriteFailed;
 }
 

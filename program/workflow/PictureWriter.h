@@ -39,6 +39,7 @@ struct PictureFile {
     // the temporary bitmap to its file a band of rows at a time, and the picture is not
     // read.
     bool pictureWanted = true;
+    JpegMetadata metadata;  // for JPEG
 };
 
 enum class PictureWritten { Done, TempUnreadable, WriteFailed };

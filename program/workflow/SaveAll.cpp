@@ -124,8 +124,10 @@ std::optional<Failure> PictureTurns::Save(int number) {
     const Enhancements enhancements{view_.ToneCorrectionChosen(), view_.SaturationChosen(),
                                     view_.PseudoSxgaChosen()};
     const bool jpeg = view_.JpegChosen();
+    // The camera keeps no date for its pictures: a saved one carries none.
     const PictureFile file{SaveAllFile(result_.folder, number, jpeg), jpeg,
-                           jpeg ? view_.Quality() : 0, view_.ShowsPictures()};
+                           jpeg ? view_.Quality() : 0, view_.ShowsPictures(),
+                           PictureMetadata(std::nullopt)};
     writer_.Start(picture, writerReads ? fetch.temp.get() : nullptr, enhancements, file);
     if (writer_.Beside() && number < count_) next_ = FetchPicture(number + 1);
     switch (writer_.Finish()) {

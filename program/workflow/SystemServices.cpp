@@ -31,7 +31,8 @@ LocalTime SystemServices::Now() {
             local.tm_hour,
             local.tm_min,
             local.tm_sec,
-            static_cast<int>(now.tv_nsec / 1000000)};
+            static_cast<int>(now.tv_nsec / 1000000),
+            static_cast<int>(local.tm_gmtoff / 60)};
 }
 
 bool SystemServices::CreateDirectories(const std::filesystem::path& directory) {
@@ -132,14 +133,15 @@ bool SystemServices::WriteBmp(const Picture& picture, const std::filesystem::pat
 }
 
 bool SystemServices::WriteJpeg(const Picture& picture, const std::filesystem::path& file,
-                               int quality) {
+                               int quality, const JpegMetadata& metadata) {
     lastWriteError_.clear();
-    return torv::WriteJpeg(picture, file, quality, jpegBuffer_, &lastWriteError_);
+    return torv::WriteJpeg(picture, file, quality, metadata, jpegBuffer_, &lastWriteError_);
 }
 
-bool SystemServices::WriteJpeg(BmpRows& rows, const std::filesystem::path& file, int quality) {
+bool SystemServices::WriteJpeg(BmpRows& rows, const std::filesystem::path& file, int quality,
+                               const JpegMetadata& metadata) {
     lastWriteError_.clear();
-    return torv::WriteJpeg(rows, file, quality, jpegBuffer_, &lastWriteError_);
+    return torv::WriteJpeg(rows, file, quality, metadata, jpegBuffer_, &lastWriteError_);
 }
 
 void SystemServices::Sleep(std::chrono::milliseconds duration) {

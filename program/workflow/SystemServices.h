@@ -17,8 +17,10 @@ class SystemServices : public JobServices {
     void ReleaseHandOver() override;
     std::unique_ptr<TempBitmap> OpenTempBitmap(std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
-    bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
-    bool WriteJpeg(BmpRows& rows, const std::filesystem::path& file, int quality) override;
+    bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality,
+                   const JpegMetadata& metadata) override;
+    bool WriteJpeg(BmpRows& rows, const std::filesystem::path& file, int quality,
+                   const JpegMetadata& metadata) override;
     std::string LastWriteError() const override { return lastWriteError_; }
     void Sleep(std::chrono::milliseconds duration) override;
     SmallFile ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) override;

@@ -115,7 +115,7 @@ TEST_F(ImageFileTest, ReadsPngOfEveryColourTypeAsEightBitColour) {
 TEST_F(ImageFileTest, WrittenJpegIsBaselineAndReadsBackClose) {
     const Picture picture = testing::Gradient(33, 17);
     std::string error;
-    ASSERT_TRUE(WriteJpeg(picture, Path("out.jpg"), 95, &error)) << error;
+    ASSERT_TRUE(WriteJpeg(picture, Path("out.jpg"), 95, {}, &error)) << error;
     const Bytes file = ReadBytes(Path("out.jpg"));
     const Bytes baselineFrame = {0xff, 0xc0};
     EXPECT_NE(std::search(file.begin(), file.end(), baselineFrame.begin(), baselineFrame.end()),
@@ -137,7 +137,7 @@ TEST_F(ImageFileTest, JpegWrittenThroughOneBufferMatchesAFreshCompressionPicture
         SCOPED_TRACE(std::to_string(picture.width) + " x " + std::to_string(picture.height));
         for (int quality : {1, 90, 100}) {
             std::string error;
-            ASSERT_TRUE(WriteJpeg(picture, Path("out.jpg"), quality, buffer, &error)) << error;
+            ASSERT_TRUE(WriteJpeg(picture, Path("out.jpg"), quality, {}, buffer, &error)) << error;
             const std::optional<Bytes> expected = EncodeJpeg(picture, quality);
             ASSERT_TRUE(expected);
             EXPECT_TRUE(ReadBytes(Path("out.jpg")) == *expected) << "quality " << quality;
@@ -165,9 +165,78 @@ TEST_F(ImageFileTest, JpegFromBitmapRowsMatchesJpegFromThePictureInEveryRowOrder
         std::optional<BmpRows> rows = BmpRows::Open(fd, bmp.size());
         ASSERT_TRUE(rows);
         std::string error;
-        EXPECT_TRUE(WriteJpeg(*rows, Path("out.jpg"), 90, buffer, &error)) << error;
+        EXPECT_TRUE(WriteJpeg(*rows, Path("out.jpg"), 90, {}, buffer, &error)) << error;
         close(fd);
         EXPECT_TRUE(ReadBytes(Path("out.jpg")) == EncodeJpeg(picture, 90));
+    }
+}
+
+// The file with its Exif segment (APP1) taken out, and that segment's payload; the
+// payload is empty when the file has no such segment right after its JFIF header.
+std::pair<Bytes, Bytes> WithoutExif(const Bytes& file) {
+    const size_t app1 = 4 + (file[4] << 8 | file[5]);
+    if (file.size() < app1 + 4 || file[app1] != 0xff || file[app1 + 1] != 0xe1) return {file, {}};
+    const size_t end = app1 + 2 + (file[app1 + 2] << 8 | file[app1 + 3]);
+    Bytes rest(file.begin(), file.begin() + static_cast<long>(app1));
+    rest.insert(rest.end(), file.begin() + static_cast<long>(end), file.end());
+    return {rest, Bytes(file.begin() + static_cast<long>(app1) + 4,
+                        file.begin() + static_cast<long>(end))};
+}
+
+TEST_F(ImageFileTest, ExifMetadataIsOneSegmentBesideUnchangedJpegBytes) {
+    const LocalTime shot{2026, 3, 4, 5, 6, 7, 8, 540};
+    const struct {
+        const char* name;
+        JpegMetadata metadata;
+        Picture picture;
+        const char* among;  // a text the Exif block holds
+    } cases[] = {
+        {"undated", {"TORV", "TORVTool 1.2", std::nullopt}, testing::Gradient(40, 24), "TORV"},
+        {"dated", {"TORV", "", shot}, testing::NoisePicture(35, 17, 3), "2026:03:04 05:06:07"},
+        {"software only", {.software = "TORVTool 1.2"}, testing::Pattern(9, 5), "TORVTool 1.2"},
+    };
+    for (const auto& [name, metadata, picture, among] : cases) {
+        SCOPED_TRACE(name);
+        const std::optional<Bytes> plain = EncodeJpeg(picture, 90);
+        const std::optional<Bytes> tagged = EncodeJpeg(picture, 90, metadata);
+        ASSERT_TRUE(plain && tagged);
+        const auto [rest, exif] = WithoutExif(*tagged);
+        EXPECT_TRUE(rest == *plain);
+        const std::string text(exif.begin(), exif.end());
+        EXPECT_TRUE(text.starts_with(std::string("Exif\0\0II", 8))) << text;
+        EXPECT_NE(text.find(among), std::string::npos);
+        EXPECT_EQ(text.find("2026:") != std::string::npos, metadata.captured.has_value());
+        std::string error;
+        WriteBytes(Path("tagged.jpg"), *tagged);
+        WriteBytes(Path("plain.jpg"), *plain);
+        EXPECT_EQ(ReadImage(Path("tagged.jpg"), &error), ReadImage(Path("plain.jpg"), &error));
+    }
+    EXPECT_TRUE(WithoutExif(*EncodeJpeg(testing::Pattern(9, 5), 90)).second.empty());
+}
+
+TEST_F(ImageFileTest, AJpegOfKnownMomentIsModifiedAtThatInstant) {
+    const struct {
+        LocalTime shot;
+        time_t seconds;
+        long milliseconds;
+    } cases[] = {
+        {{2026, 3, 4, 5, 6, 7, 8, 540}, 1772568367, 8},
+        {{1999, 12, 31, 23, 59, 59, 999, -330}, 946704599, 999},
+    };
+    std::vector<uint8_t> buffer;
+    for (const auto& [shot, seconds, milliseconds] : cases) {
+        SCOPED_TRACE(seconds);
+        // Once as a new file, once replacing one.
+        for (int round = 0; round < 2; ++round) {
+            std::string error;
+            ASSERT_TRUE(WriteJpeg(testing::Pattern(8, 8), Path("shot.jpg"), 90, {.captured = shot},
+                                  buffer, &error))
+                << error;
+            struct stat status {};
+            ASSERT_EQ(stat(Path("shot.jpg").c_str(), &status), 0);
+            EXPECT_EQ(status.st_mtim.tv_sec, seconds);
+            EXPECT_EQ(status.st_mtim.tv_nsec, milliseconds * 1000000);
+        }
     }
 }
 
@@ -196,7 +265,7 @@ TEST_F(ImageFileTest, BitmapRowsAreOnlyForPlainBitmapsAndFailWhenTheFileShrinks)
     ASSERT_TRUE(rows);
     std::filesystem::resize_file(Path("input"), bmp.size() / 2);
     std::vector<uint8_t> buffer;
-    EXPECT_FALSE(WriteJpeg(*rows, Path("out.jpg"), 90, buffer));
+    EXPECT_FALSE(WriteJpeg(*rows, Path("out.jpg"), 90, {}, buffer));
     close(fd);
     EXPECT_TRUE(rows->failed());
     EXPECT_FALSE(std::filesystem::exists(Path("out.jpg")));
@@ -380,7 +449,7 @@ TEST_F(ImageFileTest, WritersRefuseBadRequestsAndLeaveNoFile) {
     EXPECT_FALSE(WriteBmp(Picture(), Path("empty.bmp"), &error));
     EXPECT_NE(error.find("no pixels"), std::string::npos) << error;
     for (int quality : {0, 101}) {
-        EXPECT_FALSE(WriteJpeg(picture, Path("out.jpg"), quality, &error));
+        EXPECT_FALSE(WriteJpeg(picture, Path("out.jpg"), quality, {}, &error));
         EXPECT_NE(error.find("outside 1 to 100"), std::string::npos) << error;
     }
     EXPECT_TRUE(std::filesystem::is_empty(directory_));

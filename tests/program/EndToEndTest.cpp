@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "CameraPictures.h"
+#include "EndToEndFixture.h"
 #include "FakeJob.h"
 #include "ImageFile.h"
 #include "JobTexts.h"
@@ -18,43 +19,6 @@
 
 namespace torv::testing {
 namespace {
-
-std::vector<Picture> ReadAll(const std::vector<std::filesystem::path>& files) {
-    std::vector<Picture> pictures;
-    for (const auto& file : files) {
-        std::string error;
-        std::optional<Picture> picture = ReadImage(file, &error);
-        EXPECT_TRUE(picture) << error;
-        if (picture) pictures.push_back(std::move(*picture));
-    }
-    return pictures;
-}
-
-class EndToEndTest : public ::testing::Test {
-  protected:
-    EmulatorProcess camera;
-    std::filesystem::path output = camera.RuntimeDir() / "output";
-    std::filesystem::path stdoutFile = camera.RuntimeDir() / "stdout";
-    std::filesystem::path stderrFile = camera.RuntimeDir() / "stderr";
-
-    // With `locale` as the only setting of the messages' language.
-    int RunTorv(const std::string& arguments, const std::string& locale = "LC_ALL=C.UTF-8") {
-        return RunShellCommand("env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG " + locale +
-                               " '" TORV_PROGRAM "' " + arguments + " >'" + stdoutFile.string() +
-                               "' 2>'" + stderrFile.string() + "'");
-    }
-    std::string Stderr() { return ReadText(stderrFile); }
-};
-
-// The files of the one run folder torv save-all made under base.
-std::vector<std::filesystem::path> RunFolderFiles(const std::filesystem::path& base) {
-    std::vector<std::filesystem::path> folders;
-    for (const auto& entry : std::filesystem::directory_iterator(base)) folders.push_back(entry);
-    EXPECT_EQ(folders.size(), 1u);
-    if (folders.size() != 1) return {};
-    EXPECT_TRUE(folders[0].filename().string().starts_with("torv画像"));
-    return FilesIn(folders[0]);
-}
 
 TEST_F(EndToEndTest, SaveAllCommandSavesEveryPictureAsDecoded) {
     ASSERT_TRUE(camera.Start());
@@ -72,7 +36,9 @@ TEST_F(EndToEndTest, SaveAllCommandSavesEveryPictureAsDecoded) {
     const std::vector<std::filesystem::path> jpegs = RunFolderFiles(output / "jpeg");
     ASSERT_EQ(jpegs.size(), 3u);
     for (size_t i = 0; i < jpegs.size(); ++i)
-        EXPECT_TRUE(ReadBytes(jpegs[i]) == EncodeJpeg(decoded[i], DefaultJpegQuality)) << i;
+        EXPECT_TRUE(ReadBytes(jpegs[i]) ==
+                    EncodeJpeg(decoded[i], DefaultJpegQuality, PictureMetadata(std::nullopt)))
+            << i;
 }
 
 class NewPicturesEndToEndTest : public EndToEndTest {

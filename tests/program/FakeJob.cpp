@@ -130,12 +130,12 @@ bool FakeServices::WriteBmp(const Picture& picture, const std::filesystem::path&
     return true;
 }
 
-bool FakeServices::WriteJpeg(const Picture& picture, const std::filesystem::path& file,
-                             int quality) {
+bool FakeServices::WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality,
+                             const JpegMetadata& metadata) {
     Record("write " + file.string() + " q" + std::to_string(quality));
     if (onWrite) onWrite(file);
     if (unwritable.count(file)) return false;
-    files[file] = {picture, true, quality};
+    files[file] = {picture, true, quality, metadata};
     return true;
 }
 

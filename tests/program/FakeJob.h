@@ -42,6 +42,7 @@ struct SavedFile {
     Picture picture;
     bool jpeg = false;
     int quality = 0;
+    JpegMetadata metadata;
     bool operator==(const SavedFile&) const = default;
 };
 
@@ -81,7 +82,8 @@ class FakeServices : public JobServices {
     void ReleaseHandOver() override;
     std::unique_ptr<TempBitmap> OpenTempBitmap(std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
-    bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality) override;
+    bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality,
+                   const JpegMetadata& metadata) override;
     void Sleep(std::chrono::milliseconds duration) override;
     SmallFile ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) override;
     bool ReplaceFile(const std::filesystem::path& file, const std::string& contents,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FakeJob.h"
+#include "JobTexts.h"
 
 namespace torv::testing {
 namespace {
@@ -77,6 +78,10 @@ TEST(IntervalShootingTest, FileNamesCarryTheWholeYearAndThreeDigitMilliseconds) 
         ASSERT_EQ(rig.services.files.size(), 1u);
         EXPECT_EQ(rig.services.files.begin()->first, c.file);
         EXPECT_EQ(rig.services.files.begin()->second.jpeg, c.jpeg);
+        // The shot's moment goes into its JPEG as the name's.
+        if (c.jpeg) {
+            EXPECT_EQ(rig.services.files.begin()->second.metadata, PictureMetadata(c.time));
+        }
     }
 }
 

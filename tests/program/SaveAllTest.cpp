@@ -66,6 +66,7 @@ TEST(SaveAllTest, RunsTheStepsInOrderAndLeavesAGapForAFailedFetch) {
     EXPECT_EQ(result.folder, Folder);
     EXPECT_EQ(result.saved, 2);
     EXPECT_EQ(rig.services.files[Folder + "TORV003.jpg"].picture, CameraPicture(2));
+    EXPECT_FALSE(rig.services.files[Folder + "TORV003.jpg"].metadata.captured);  // never invented
     EXPECT_TRUE(rig.view.messages.empty());
     ExpectIdle(rig);
 }
