@@ -19,6 +19,7 @@ enum ExitCode {
     ExitWriteFailed = 5,
     ExitIncomplete = 6,  // the run went through, but the camera left pictures out
     ExitCameraLost = 7,  // the camera stopped answering (or gave no picture count)
+    ExitHookFailed = 8,  // the --hook program failed at the start
     ExitInterrupted = 130,
 };
 

@@ -1,15 +1,19 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Commands.h"
 #include "ImageFile.h"
+#include "IntervalSchedule.h"
 #include "IntervalShooting.h"
 #include "JobTexts.h"
+#include "MessageLanguage.h"
 #include "OptionParser.h"
+#include "RunReport.h"
 #include "SystemServices.h"
 #include "TerminalJob.h"
 #include "TerminalText.h"
@@ -20,24 +24,41 @@ namespace {
 void PrintIntervalHelp() {
     std::printf(
         TerminalText(
-            "Usage: torv interval [DIR] [--every SECONDS] [--bmp] [--quality N] [--verbose]\n"
+            "Usage: torv interval [DIR] [--every SECONDS] [--now] [--frames N]\n"
+            "                     [--until HH:MM[:SS] | --for DURATION] [--bmp] [--quality N]\n"
+            "                     [--json] [--hook PROGRAM] [--verbose]\n"
             "Makes the camera take a picture every SECONDS and saves each new picture in DIR\n"
             "as YYYY年MM月DD日hh時mm分ss秒mmm.jpg, named after the time of the shot. The first\n"
-            "picture is taken one interval after the start. The run ends on Ctrl-C (after the\n"
-            "current shot) or by itself once the camera held 127 pictures before a shot.\n\n"
+            "picture is taken one interval after the start (at once with --now). The run ends\n"
+            "on Ctrl-C (after the current shot), at the end given, or by itself once the\n"
+            "camera held 127 pictures before a shot, whichever comes first.\n\n"
             "  DIR              target directory (default: the current directory)\n"
             "  --every SECONDS  interval, %d to %d seconds (default %d)\n"
+            "  --now            the first shot at the start\n"
+            "  --frames N       end after N saved pictures\n"
+            "  --until HH:MM[:SS]  take no shot after this local time of today\n"
+            "  --for DURATION   take no shot after this long, e.g. 90s, 15m, 2h, 1h30m\n"
             "  --bmp            save 24-bit BMP files instead of JPEG\n"
             "  --quality N      JPEG quality, 1 to 100 (default %d)\n"
+            "  --json           one JSON object per line on stdout: each saved picture\n"
+            "                   (number, path, bytes, format), then the end (outcome, saved,\n"
+            "                   skipped, exit)\n"
+            "  --hook PROGRAM   run PROGRAM (no shell) at the start, after each saved picture\n"
+            "                   and at the end, with TORV_ACTION=start|saved|stop, and\n"
+            "                   TORV_FILE and TORV_PICTURE for a saved one; its output goes to\n"
+            "                   stderr\n"
             "  --verbose        show the camera library's diagnostic lines (on stderr)\n\n"
-            "Progress goes to stderr, the path of each saved file to stdout.\n"
+            "Progress goes to stderr, the path of each saved file to stdout. A JPEG carries\n"
+            "the moment of its shot in its Exif tags and as its modification time.\n"
             "A lock another process holds on the camera or its hand-over file is waited for\n"
             "at most 30 s.\n"
-            "Exit status: 0 the run ended (Ctrl-C or the 127-picture limit), 1 a fetched\n"
-            "picture could not be read or handed over (its lock file unusable, or kept by\n"
-            "another process), 2 usage, 3 libVindel.so cannot be loaded, 4 no camera\n"
-            "at the start, 5 the directory or a file cannot be written, 7 the camera stopped\n"
-            "answering during the run (checked after each shot that brought no picture).\n"),
+            "Exit status: 0 the run ended (Ctrl-C, its end or the 127-picture limit), 1 a\n"
+            "fetched picture could not be read or handed over (its lock file unusable, or\n"
+            "kept by another process), 2 usage (also an end in the past or before the first\n"
+            "shot), 3 libVindel.so cannot be loaded, 4 no camera at the start, 5 the\n"
+            "directory or a file cannot be written, 7 the camera stopped answering during\n"
+            "the run (checked after each shot that brought no picture), 8 the start hook\n"
+            "failed.\n"),
         MinIntervalSeconds, MaxIntervalSeconds, DefaultIntervalSeconds, DefaultJpegQuality);
 }
 
@@ -50,8 +71,8 @@ struct IntervalOptions {
 
 class TerminalIntervalView : public IntervalView {
   public:
-    TerminalIntervalView(const IntervalOptions& options, std::FILE* results)
-        : options_(options), results_(results) {}
+    TerminalIntervalView(const IntervalOptions& options, TerminalStatus& status, RunReport& report)
+        : options_(options), status_(status), report_(report) {}
     void Attach(IntervalShooting& run) { run_ = &run; }
 
     bool TimerEnabled() override { return timerEnabled_; }
@@ -79,15 +100,17 @@ class TerminalIntervalView : public IntervalView {
     void ShowMessage(const std::string& text) override {
         status_.Message("torv interval: " + text);
     }
-    void PictureSaved(const std::filesystem::path& file) override { status_.Print(file.string()); }
+    void PictureSaved(int number, const std::filesystem::path& file) override {
+        report_.Saved(number, file, options_.jpeg, options_.quality, {});
+    }
 
   private:
     const IntervalOptions& options_;
-    std::FILE* results_;
+    TerminalStatus& status_;
+    RunReport& report_;
     IntervalShooting* run_ = nullptr;
     bool timerEnabled_ = false;
     std::chrono::milliseconds interval_{0};
-    TerminalStatus status_{results_};
 };
 
 int ExitCodeOf(StepOutcome outcome) {
@@ -102,6 +125,26 @@ int ExitCodeOf(StepOutcome outcome) {
             return ExitFailure;
         default:
             return ExitSuccess;
+    }
+}
+
+// The end of a run that a step made.
+const char* OutcomeName(StepOutcome outcome) {
+    switch (outcome) {
+        case StepOutcome::LibraryUnavailable:
+            return "no-library";
+        case StepOutcome::LimitReached:
+            return "limit";
+        case StepOutcome::FolderFailed:
+            return "folder-failed";
+        case StepOutcome::TempLoadFailed:
+            return "unreadable-picture";
+        case StepOutcome::HandOverFailed:
+            return "hand-over-failed";
+        case StepOutcome::WriteFailed:
+            return "write-failed";
+        default:
+            return "stopped";
     }
 }
 
@@ -127,7 +170,7 @@ bool CameraAnswers(JobServices& services) {
 }
 
 // Sleeps until `deadline`; false when Ctrl-C came first.
-bool WaitUntil(std::chrono::steady_clock::time_point deadline) {
+bool WaitUntil(SteadyTime deadline) {
     while (std::chrono::steady_clock::now() < deadline) {
         if (InterruptRequest::Requested()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -135,29 +178,96 @@ bool WaitUntil(std::chrono::steady_clock::time_point deadline) {
     return !InterruptRequest::Requested();
 }
 
+struct EndOptions {
+    std::optional<int> frames;
+    std::optional<std::string> until, duration;
+    bool now = false;
+};
+
+// The ends given, on the steady clock from start; the exit code of a usage error.
+std::optional<int> TakeEnds(const EndOptions& given, const LocalTime& clock, SteadyTime start,
+                            IntervalSchedule::Ends* ends) {
+    ends->frames = given.frames;
+    if (given.until && given.duration)
+        return UsageError("interval", TerminalText("give --until or --for, not both"));
+    if (given.until) {
+        const std::optional<int> time = ParseTimeOfDay(*given.until);
+        if (!time)
+            return UsageError("interval",
+                              TerminalText("--until takes a time as HH:MM or HH:MM:SS"));
+        const std::chrono::milliseconds left = UntilTimeOfDay(clock, *time);
+        if (left <= std::chrono::milliseconds(0))
+            return UsageError("interval", Formatted(TerminalText("--until %s lies in the past"),
+                                                    given.until->c_str()));
+        ends->at = start + left;
+    }
+    if (given.duration) {
+        const std::optional<std::chrono::seconds> length = ParseDuration(*given.duration);
+        if (!length)
+            return UsageError(
+                "interval",
+                Formatted(TerminalText("--for takes a duration such as 90s, 15m, 2h or 1h30m, "
+                                       "not '%s'"),
+                          given.duration->c_str()));
+        ends->at = start + *length;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int RunInterval(Arguments arguments) {
     IntervalOptions options;
+    EndOptions endOptions;
     bool bmp = false;
     bool verbose = false;
+    bool json = false;
+    std::optional<std::string> hookProgram;
     OptionParser parser("interval", PrintIntervalHelp);
     parser.Flag("--verbose", &verbose);
     parser.Flag("--bmp", &bmp);
+    parser.Flag("--json", &json);
+    parser.Flag("--now", &endOptions.now);
+    parser.Text("--hook", &hookProgram);
     parser.Number("--quality", TerminalText("the quality"), MinJpegQuality, MaxJpegQuality,
                   &options.quality);
     parser.Number("--every", TerminalText("the interval in seconds"), MinIntervalSeconds,
                   MaxIntervalSeconds, &options.seconds);
+    parser.Number("--frames", TerminalText("the number of frames"), 1,
+                  std::numeric_limits<int>::max(), &endOptions.frames);
+    parser.Text("--until", &endOptions.until);
+    parser.Text("--for", &endOptions.duration);
     std::vector<std::string> operands;
     if (const std::optional<int> exit = parser.Parse(arguments, &operands)) return *exit;
     if (const std::optional<int> exit = TakeDirectory("interval", operands, &options.directory))
         return *exit;
     options.jpeg = !bmp;
 
-    const LibraryChatter chatter(verbose);
     SystemServices services;
-    if (const int refused = CheckCamera(services); refused != ExitSuccess) return refused;
-    TerminalIntervalView view(options, chatter.Results());
+    const SteadyTime start = std::chrono::steady_clock::now();
+    IntervalSchedule::Ends ends;
+    if (const std::optional<int> exit = TakeEnds(endOptions, services.Now(), start, &ends))
+        return *exit;
+    IntervalSchedule schedule(start, std::chrono::seconds(options.seconds), endOptions.now, ends);
+    if (schedule.Ended())
+        return UsageError("interval", Formatted(TerminalText("the run would end before its first "
+                                                             "shot, %d s after the start (--now "
+                                                             "takes it at once)"),
+                                                options.seconds));
+
+    const LibraryChatter chatter(verbose);
+    TerminalStatus status(chatter.Results());
+    const RunHook hook(hookProgram);
+    RunReport report("interval", json, hook, status);
+    if (!report.Start()) {
+        report.End("hook-failed", 0, 0, ExitHookFailed);
+        return ExitHookFailed;
+    }
+    if (const int refused = CheckCamera(services); refused != ExitSuccess) {
+        report.End(refused == ExitNoCamera ? "no-camera" : "no-library", 0, 0, refused);
+        return refused;
+    }
+    TerminalIntervalView view(options, status, report);
     IntervalShooting run(services, view);
     view.Attach(run);
     const InterruptRequest interrupt;
@@ -167,25 +277,39 @@ int RunInterval(Arguments arguments) {
                  options.seconds, options.directory.c_str());
 
     StepOutcome last = StepOutcome::NothingFetched;
-    auto deadline = std::chrono::steady_clock::now() + view.Interval();
+    int saved = 0, empty = 0;
+    std::string outcome;
+    int exit = ExitSuccess;
     while (view.TimerEnabled()) {
-        if (!WaitUntil(deadline)) {
+        if (const std::optional<ScheduleEnd> end = schedule.Ended()) {
+            run.Stop();
+            outcome = *end == ScheduleEnd::Frames ? "frames" : "time";
+            break;
+        }
+        if (!WaitUntil(schedule.Next())) {
             run.Stop();
             break;
         }
         last = run.Step();
+        saved += last == StepOutcome::Saved;
+        empty += last == StepOutcome::NothingFetched;
         if (last == StepOutcome::WriteFailed && !services.LastWriteError().empty())
             std::fprintf(stderr, "torv interval: %s\n", services.LastWriteError().c_str());
         if (last == StepOutcome::NothingFetched && !CameraAnswers(services)) {
             run.Stop();
             std::fprintf(stderr, "torv interval: %s\n", JobText(CameraLostText));
-            return ExitCameraLost;
+            outcome = "camera-lost";
+            exit = ExitCameraLost;
+            break;
         }
-        // Like a repeating timer: expiries missed during a long step are dropped.
-        const auto now = std::chrono::steady_clock::now();
-        while (deadline <= now) deadline += view.Interval();
+        schedule.Shot(std::chrono::steady_clock::now(), last == StepOutcome::Saved);
     }
-    return ExitCodeOf(last);
+    if (outcome.empty()) {
+        outcome = OutcomeName(last);
+        exit = ExitCodeOf(last);
+    }
+    report.End(outcome, saved, empty, exit);
+    return exit;
 }
 
 }  // namespace torv::cli

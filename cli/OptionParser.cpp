@@ -44,23 +44,33 @@ void OptionParser::Flag(std::string_view name, bool* set) { flags_.emplace_back(
 
 void OptionParser::Number(std::string_view name, std::string_view meaning, int low, int high,
                           int* value) {
-    numbers_.push_back({name, meaning, low, high, [value](int given) { *value = given; }});
+    AddNumber(name, meaning, low, high, [value](int given) { *value = given; });
 }
 
 void OptionParser::Number(std::string_view name, std::string_view meaning, int low, int high,
                           std::optional<int>* value) {
-    numbers_.push_back({name, meaning, low, high, [value](int given) { *value = given; }});
+    AddNumber(name, meaning, low, high, [value](int given) { *value = given; });
 }
 
-std::optional<int> OptionParser::TakeNumber(const NumberOption& option,
-                                            std::string_view value) const {
-    const std::optional<int> number = ParseBounded(value, option.low, option.high);
-    if (!number)
-        return UsageError(command_,
-                          Formatted(TerminalText("%s must be a whole number from %d to %d"),
-                                    std::string(option.meaning).c_str(), option.low, option.high));
-    option.store(*number);
-    return std::nullopt;
+void OptionParser::Text(std::string_view name, std::optional<std::string>* value) {
+    values_.push_back({name, [value](std::string_view given) {
+                           *value = std::string(given);
+                           return std::optional<int>();
+                       }});
+}
+
+void OptionParser::AddNumber(std::string_view name, std::string_view meaning, int low, int high,
+                             std::function<void(int)> store) {
+    values_.push_back(
+        {name, [=, this](std::string_view value) -> std::optional<int> {
+             const std::optional<int> number = ParseBounded(value, low, high);
+             if (!number)
+                 return UsageError(
+                     command_, Formatted(TerminalText("%s must be a whole number from %d to %d"),
+                                         std::string(meaning).c_str(), low, high));
+             store(*number);
+             return std::nullopt;
+         }});
 }
 
 std::optional<int> OptionParser::Parse(Arguments arguments,
@@ -87,9 +97,9 @@ std::optional<int> OptionParser::Parse(Arguments arguments,
             continue;
         }
         const std::string_view name = argument.substr(0, argument.find('='));
-        const auto number = std::find_if(numbers_.begin(), numbers_.end(),
-                                         [&](const NumberOption& n) { return n.name == name; });
-        if (number == numbers_.end())
+        const auto option = std::find_if(values_.begin(), values_.end(),
+                                         [&](const ValueOption& v) { return v.name == name; });
+        if (option == values_.end())
             return UsageError(command_, Formatted(TerminalText("unknown option %s"),
                                                   std::string(argument).c_str()));
         std::string_view value;
@@ -101,7 +111,7 @@ std::optional<int> OptionParser::Parse(Arguments arguments,
             return UsageError(command_, Formatted(TerminalText("%s needs a value"),
                                                   std::string(argument).c_str()));
         }
-        if (const std::optional<int> exit = TakeNumber(*number, value)) return exit;
+        if (const std::optional<int> exit = option->take(value)) return exit;
     }
     return std::nullopt;
 }

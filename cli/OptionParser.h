@@ -32,24 +32,27 @@ class OptionParser {
     void Number(std::string_view name, std::string_view meaning, int low, int high, int* value);
     void Number(std::string_view name, std::string_view meaning, int low, int high,
                 std::optional<int>* value);
+    // Any text, checked by the command itself.
+    void Text(std::string_view name, std::optional<std::string>* value);
 
     // The operands, in order. No value when the command may go on; otherwise the exit
     // code to end with, after printing the help or the usage error.
     std::optional<int> Parse(Arguments arguments, std::vector<std::string>* operands) const;
 
   private:
-    struct NumberOption {
-        std::string_view name, meaning;
-        int low, high;
-        std::function<void(int)> store;
+    // An option with a value: take stores it, or returns the exit code for a wrong one.
+    struct ValueOption {
+        std::string_view name;
+        std::function<std::optional<int>(std::string_view value)> take;
     };
 
-    std::optional<int> TakeNumber(const NumberOption& option, std::string_view value) const;
+    void AddNumber(std::string_view name, std::string_view meaning, int low, int high,
+                   std::function<void(int)> store);
 
     std::string_view command_;
     std::function<void()> printHelp_;
     std::vector<std::pair<std::string_view, bool*>> flags_;
-    std::vector<NumberOption> numbers_;
+    std::vector<ValueOption> values_;
 };
 
 }  // namespace torv::cli

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "ImageFile.h"
 #include "OptionParser.h"
+#include "RunReport.h"
 #include "SaveAll.h"
 #include "SavedPictureIndex.h"
 #include "SystemServices.h"
@@ -19,7 +20,7 @@ void PrintSaveAllHelp() {
     std::printf(
         TerminalText(
             "Usage: torv save-all [DIR] [--new] [--bmp] [--quality N] [--tone] [--saturation]\n"
-            "                     [--sxga] [--verbose]\n"
+            "                     [--sxga] [--json] [--hook PROGRAM] [--verbose]\n"
             "Copies every picture stored in the camera into a new folder\n"
             "DIR/torv画像YYYY年MM月DD日hh時mm分ss秒/ as TORV001.jpg, TORV002.jpg, ...\n"
             "A picture the camera cannot deliver leaves a gap in the numbering.\n\n"
@@ -32,16 +33,25 @@ void PrintSaveAllHelp() {
             "  --tone         automatic tone correction\n"
             "  --saturation   saturation boost\n"
             "  --sxga         enlarge each picture to 1280 x 960\n"
+            "  --json         one JSON object per line on stdout: each saved picture (number,\n"
+            "                 path, bytes, format, enhancements), then the end (outcome,\n"
+            "                 saved, skipped, exit)\n"
+            "  --hook PROGRAM run PROGRAM (no shell) at the start, after each saved picture\n"
+            "                 and at the end, with TORV_ACTION=start|saved|stop, and TORV_FILE\n"
+            "                 and TORV_PICTURE for a saved one; its output goes to stderr. A\n"
+            "                 failing start hook ends the run before anything is fetched\n"
             "  --verbose      show the camera library's diagnostic lines (on stderr)\n\n"
             "Progress goes to stderr, the path of each saved file to stdout. Ctrl-C stops\n"
-            "after the current picture.\n"
+            "after the current picture. JPEG files carry Exif tags (camera, program, size);\n"
+            "the camera keeps no date for its pictures, so they carry none.\n"
             "A lock another process holds on the camera or its hand-over file is waited for\n"
             "at most 30 s.\n"
             "Exit status: 0 done, 1 a fetched picture could not be read or handed over (its\n"
             "lock file unusable, or kept by another process), 2 usage,\n"
             "3 libVindel.so cannot be loaded, 4 no camera, 5 the folder or a file cannot be\n"
             "written, 6 done but some pictures could not be fetched, 7 the camera stopped\n"
-            "answering (or did not tell how many pictures it holds), 130 stopped by Ctrl-C.\n"),
+            "answering (or did not tell how many pictures it holds), 8 the start hook failed,\n"
+            "130 stopped by Ctrl-C.\n"),
         SavedPictureIndexName, DefaultJpegQuality);
 }
 
@@ -55,8 +65,8 @@ struct SaveAllOptions {
 
 class TerminalSaveAllView : public SaveAllView {
   public:
-    TerminalSaveAllView(const SaveAllOptions& options, std::FILE* results)
-        : options_(options), results_(results) {}
+    TerminalSaveAllView(const SaveAllOptions& options, TerminalStatus& status, RunReport& report)
+        : options_(options), status_(status), report_(report) {}
     void ShowMessage(const std::string& text) override {
         status_.Message("torv save-all: " + text);
     }
@@ -73,8 +83,10 @@ class TerminalSaveAllView : public SaveAllView {
     bool SaturationChosen() override { return options_.saturation; }
     bool PseudoSxgaChosen() override { return options_.sxga; }
     void ProcessEvents() override { status_.Show(); }
-    void ShowPreview(const Picture&, const std::filesystem::path& file) override {
-        status_.Print(file.string());
+    void ShowPreview(const Picture&, const std::filesystem::path&) override {}
+    void PictureSaved(int number, const std::filesystem::path& file) override {
+        report_.Saved(number, file, options_.jpeg, options_.quality,
+                      {options_.tone, options_.saturation, options_.sxga});
     }
     bool ShowsPictures() override { return false; }
     bool StopRequested() override { return InterruptRequest::Requested(); }
@@ -82,8 +94,8 @@ class TerminalSaveAllView : public SaveAllView {
 
   private:
     const SaveAllOptions& options_;
-    std::FILE* results_;
-    TerminalStatus status_{results_};
+    TerminalStatus& status_;
+    RunReport& report_;
 };
 
 // Pictures the camera said it holds that are not in the folder.
@@ -91,6 +103,32 @@ int Unfetched(const SaveAllResult& result) {
     const bool throughOrLost =
         result.outcome == SaveAllOutcome::Finished || result.outcome == SaveAllOutcome::CameraLost;
     return throughOrLost ? result.count - result.saved - result.alreadySaved : 0;
+}
+
+const char* OutcomeName(SaveAllOutcome outcome) {
+    switch (outcome) {
+        case SaveAllOutcome::Finished:
+            return "finished";
+        case SaveAllOutcome::Stopped:
+            return "stopped";
+        case SaveAllOutcome::LibraryUnavailable:
+            return "no-library";
+        case SaveAllOutcome::NoCamera:
+            return "no-camera";
+        case SaveAllOutcome::FolderFailed:
+            return "folder-failed";
+        case SaveAllOutcome::TempLoadFailed:
+            return "unreadable-picture";
+        case SaveAllOutcome::HandOverFailed:
+            return "hand-over-failed";
+        case SaveAllOutcome::WriteFailed:
+            return "write-failed";
+        case SaveAllOutcome::CountFailed:
+            return "no-count";
+        case SaveAllOutcome::CameraLost:
+            return "camera-lost";
+    }
+    return "failed";
 }
 
 int ExitCodeOf(const SaveAllResult& result) {
@@ -122,8 +160,12 @@ int RunSaveAll(Arguments arguments) {
     SaveAllOptions options;
     bool bmp = false;
     bool verbose = false;
+    bool json = false;
+    std::optional<std::string> hookProgram;
     OptionParser parser("save-all", PrintSaveAllHelp);
     parser.Flag("--verbose", &verbose);
+    parser.Flag("--json", &json);
+    parser.Text("--hook", &hookProgram);
     parser.Flag("--new", &options.onlyNew);
     parser.Flag("--bmp", &bmp);
     parser.Flag("--tone", &options.tone);
@@ -138,8 +180,15 @@ int RunSaveAll(Arguments arguments) {
     options.jpeg = !bmp;
 
     const LibraryChatter chatter(verbose);
+    TerminalStatus status(chatter.Results());
+    const RunHook hook(hookProgram);
+    RunReport report("save-all", json, hook, status);
+    if (!report.Start()) {
+        report.End("hook-failed", 0, 0, ExitHookFailed);
+        return ExitHookFailed;
+    }
     SystemServices services;
-    TerminalSaveAllView view(options, chatter.Results());
+    TerminalSaveAllView view(options, status, report);
     const InterruptRequest interrupt;
     const SaveAllResult result = torv::RunSaveAll(
         services, view, options.onlyNew ? PictureSelection::OnlyNew : PictureSelection::All,
@@ -160,7 +209,11 @@ int RunSaveAll(Arguments arguments) {
                      unfetched, result.count);
     if (result.outcome == SaveAllOutcome::WriteFailed && !services.LastWriteError().empty())
         std::fprintf(stderr, "torv save-all: %s\n", services.LastWriteError().c_str());
-    return ExitCodeOf(result);
+    const int exit = ExitCodeOf(result);
+    nlohmann::json more = {{"unfetched", Unfetched(result)}};
+    if (!result.folder.empty()) SetPath(more, "folder", result.folder);
+    report.End(OutcomeName(result.outcome), result.saved, result.alreadySaved, exit, more);
+    return exit;
 }
 
 }  // namespace torv::cli

@@ -1,5 +1,6 @@
 // torv status: is a camera there, and how many pictures does it hold?
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "JobTexts.h"
 #include "MessageLanguage.h"
 #include "OptionParser.h"
+#include "TerminalJob.h"
 #include "TerminalText.h"
 
 namespace torv::cli {
@@ -15,24 +17,54 @@ namespace {
 
 void PrintStatusHelp() {
     std::printf(TerminalText(
-        "Usage: torv status\n"
+        "Usage: torv status [--json]\n"
         "Loads libVindel.so as TORVTool does, asks whether a camera answers and how\n"
         "many pictures it holds. The library's own lines (\"Attempting to open ...\")\n"
         "come first.\n"
+        "  --json   one JSON object on stdout instead, {\"event\":\"status\",\"camera\":\n"
+        "           true|false, \"pictures\": N or null, \"exit\": N}; the library's lines\n"
+        "           go to stderr then\n"
         "Exit status: 0 camera found, 3 libVindel.so cannot be loaded, 4 no camera,\n"
         "7 a camera answers but not the picture count request.\n"));
+}
+
+// The status as one JSON line, the library's chatter kept off standard output.
+int RunJsonStatus() {
+    nlohmann::json status = {{"event", "status"}, {"camera", false}, {"pictures", nullptr}};
+    int exit = ExitSuccess;
+    {
+        const LibraryChatter chatter(true);
+        auto library = CameraLibrary::Load();
+        if (!library) {
+            exit = ExitNoLibrary;
+        } else if (!library->IsPresent()) {
+            exit = ExitNoCamera;
+        } else {
+            status["camera"] = true;
+            const int32_t count = library->PictureCount();
+            if (count >= 0)
+                status["pictures"] = count;
+            else
+                exit = ExitCameraLost;
+        }
+    }
+    status["exit"] = exit;
+    std::printf("%s\n", status.dump().c_str());
+    return exit;
 }
 
 }  // namespace
 
 int RunStatus(Arguments arguments) {
     std::vector<std::string> operands;
-    if (const std::optional<int> exit =
-            OptionParser("status", PrintStatusHelp).Parse(arguments, &operands))
-        return *exit;
+    bool json = false;
+    OptionParser parser("status", PrintStatusHelp);
+    parser.Flag("--json", &json);
+    if (const std::optional<int> exit = parser.Parse(arguments, &operands)) return *exit;
     if (!operands.empty())
         return UsageError("status",
                           Formatted(TerminalText("unexpected argument '%s'"), operands[0].c_str()));
+    if (json) return RunJsonStatus();
     auto library = CameraLibrary::Load();
     if (!library) {
         std::fprintf(

@@ -58,10 +58,12 @@ void TerminalStatus::Clear() {
 
 LibraryChatter::LibraryChatter(bool verbose) : savedOutput_(-1), results_(stdout) {
     std::fflush(stdout);
-    const int results = dup(STDOUT_FILENO);
+    // Kept from the hook programs a run starts, so that a reader of the results sees
+    // their end when torv ends.
+    const int results = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     std::FILE* stream = results >= 0 ? fdopen(results, "w") : nullptr;
     const int chatter = verbose ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY | O_CLOEXEC);
-    savedOutput_ = dup(STDOUT_FILENO);
+    savedOutput_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (stream == nullptr || chatter < 0 || savedOutput_ < 0) {  // out of descriptors: as it was
         if (stream != nullptr) std::fclose(stream);
         for (int fd : {chatter, savedOutput_})

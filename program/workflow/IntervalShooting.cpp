@@ -97,7 +97,7 @@ StepOutcome IntervalShooting::Shoot(const CameraPort& camera, HandOverHold& hand
         view_.ShowMessage(JobText(WriteFailedText) + file.string());
         return StepOutcome::WriteFailed;
     }
-    view_.PictureSaved(file);
+    view_.PictureSaved(count + 1, file);
     return StepOutcome::Saved;
 }
 

@@ -38,7 +38,9 @@ class IntervalView {
 
     virtual void ProcessEvents() = 0;
     virtual void ShowMessage(const std::string& text) = 0;
-    virtual void PictureSaved(const std::filesystem::path& /*file*/) {}
+    // The camera's picture `number` is complete in its file, and no lock of the camera or
+    // of its hand-over is held.
+    virtual void PictureSaved(int /*number*/, const std::filesystem::path& /*file*/) {}
 };
 
 enum class StepOutcome {

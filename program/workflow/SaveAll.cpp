@@ -141,6 +141,7 @@ std::optional<Failure> PictureTurns::Save(int number) {
     }
     ++result_.saved;
     view_.ShowPreview(picture, file.path);
+    view_.PictureSaved(number, file.path);
     std::string error;
     if (onlyNew_ && !onlyNew_->Add(digest, &error))
         return Failure{SaveAllOutcome::WriteFailed, JobText(SavedPicturesWriteFailedText) + error};

@@ -39,6 +39,9 @@ class SaveAllView {
     // False where ShowPreview looks at the file alone (the terminal), so that a picture
     // that needs no changes can be written without being read whole.
     virtual bool ShowsPictures() { return true; }
+    // Picture `number` is complete in its file; no lock of the camera or of its hand-over
+    // is held, so whatever happens here keeps no other process from the camera.
+    virtual void PictureSaved(int /*number*/, const std::filesystem::path& /*file*/) {}
     // Asked after each picture; true ends the run there (the dialog is closing).
     virtual bool StopRequested() = 0;
     // True where a run should not pass over a silent camera (the terminal; the dialog

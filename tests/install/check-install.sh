@@ -31,6 +31,22 @@ for page in "${pages[@]}"; do
   [ -z "$warnings" ] || fail "$page.1: $warnings"
 done
 
+# Completions where bash-completion and Debian's zsh look, and bash's at work.
+[ -f "$usr/share/zsh/vendor-completions/_torv" ] || fail "zsh completion missing"
+completion=$usr/share/bash-completion/completions/torv
+[ -f "$completion" ] || fail "bash completion missing"
+mkdir -p "$root/pick/one folder" "$root/pick/other"
+completes() {  # completes EXPECTED WORD...: what bash offers for the last word
+  local offered
+  offered=$(cd "$root/pick" && bash -c 'source "$1"; shift; COMP_WORDS=("$@")
+    COMP_CWORD=$(($# - 1)); _torv; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "${@:2}")
+  [ "$offered" = "$1" ] || fail "completing '${*:2}' offered '$offered', not '$1'"
+}
+completes save-all torv sa
+completes $'--frames\n--for' torv interval --f
+completes $'one folder\nother' torv save-all --tone ''
+completes '' torv interval --every ''
+
 if [ "$gui" = ON ]; then
   desktop-file-validate "$usr/share/applications/torvtool.desktop" || fail "desktop entry invalid"
   icon=$usr/share/icons/hicolor/32x32/apps/torvtool.png

@@ -1,10 +1,15 @@
 // torv in a Linux photo workflow, against a real torv-camera: the Exif tags other
-// programs read from our JPEG files.
+// programs read from our JPEG files, JSON Lines for scripts, hooks, runs that end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
 
 #include "EndToEndFixture.h"
 #include "FakeJob.h"
@@ -94,6 +99,147 @@ TEST_F(EndToEndTest, JpegsTellCameraProgramAndSizeAndIntervalShotsTheirMoment) {
     const auto since = InstantOf(named).time_since_epoch();
     EXPECT_EQ(status.st_mtim.tv_sec, std::chrono::floor<std::chrono::seconds>(since).count());
     EXPECT_EQ(status.st_mtim.tv_nsec / 1000000, named.millisecond);
+}
+
+// Every line of text as a JSON object.
+std::vector<json> JsonLines(const std::string& text) {
+    std::vector<json> objects;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) objects.push_back(json::parse(line));
+    return objects;
+}
+
+TEST_F(EndToEndTest, JsonLinesTellStatusEverySavedPictureAndTheEnd) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(2);
+    ASSERT_EQ(RunTorv("status --json"), 0) << Stderr();
+    EXPECT_EQ(JsonLines(Stdout()),
+              std::vector<json>{
+                  json::parse(R"({"event":"status","camera":true,"pictures":2,"exit":0})")});
+
+    // A base directory with a newline in its name.
+    const std::filesystem::path base = output / "line\nbreak";
+    ASSERT_EQ(RunTorv("save-all --json --tone '" + base.string() + "'"), 0) << Stderr();
+    const std::vector<json> saved = JsonLines(Stdout());
+    const std::vector<std::filesystem::path> files = RunFolderFiles(base);
+    ASSERT_EQ(saved.size(), 3u) << Stdout();
+    ASSERT_EQ(files.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(saved[i]["event"], "saved");
+        EXPECT_EQ(saved[i]["number"], i + 1);
+        EXPECT_EQ(saved[i]["path"], files[i].string());
+        EXPECT_EQ(saved[i]["bytes"], std::filesystem::file_size(files[i]));
+        EXPECT_EQ(saved[i]["format"], "jpeg");
+        EXPECT_EQ(saved[i]["enhancements"], json::array({"tone"}));
+    }
+    EXPECT_EQ(saved[2]["event"], "end");
+    EXPECT_EQ(saved[2]["outcome"], "finished");
+    EXPECT_EQ(saved[2]["saved"], 2);
+    EXPECT_EQ(saved[2]["skipped"], 0);
+    EXPECT_EQ(saved[2]["exit"], 0);
+
+    // Two frames, the first at the start: one interval's wait.
+    ASSERT_EQ(RunTorv("interval --json --now --frames 2 --every 10 --bmp " +
+                      (output / "interval").string()),
+              0)
+        << Stderr();
+    const std::vector<json> shots = JsonLines(Stdout());
+    const std::vector<std::filesystem::path> shotFiles = FilesIn(output / "interval");
+    ASSERT_EQ(shots.size(), 3u) << Stdout();
+    ASSERT_EQ(shotFiles.size(), 2u);
+    EXPECT_EQ(shots[0]["number"], 3);  // the camera's third picture
+    EXPECT_EQ(shots[1]["path"], shotFiles[1].string());
+    EXPECT_EQ(shots[1]["format"], "bmp");
+    EXPECT_EQ(shots[2],
+              json::parse(R"({"event":"end","outcome":"frames","saved":2,"skipped":0,"exit":0})"));
+}
+
+class HookTest : public EndToEndTest {
+  protected:
+    std::filesystem::path hookLog = camera.RuntimeDir() / "hook.log";
+
+    // A hook script that logs each call and then runs body.
+    std::string Hook(const std::string& body) {
+        const std::filesystem::path script = camera.RuntimeDir() / "hook";
+        const std::string text = "#!/bin/sh\necho \"$TORV_ACTION|$TORV_PICTURE|$TORV_FILE\" >>'" +
+                                 hookLog.string() + "'\n" + body + "\n";
+        WriteBytes(script, std::vector<uint8_t>(text.begin(), text.end()));
+        chmod(script.c_str(), 0700);
+        return " --hook '" + script.string() + "' ";
+    }
+};
+
+TEST_F(HookTest, HooksRunInOrderWithTheirFilesAndAFailingStartFetchesNothing) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(2);
+    ASSERT_EQ(RunTorv("save-all" + Hook("echo on-stdout") + output.string()), 0) << Stderr();
+    const std::vector<std::filesystem::path> files = RunFolderFiles(output);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(ReadText(hookLog), "start||\nsaved|1|" + files[0].string() + "\nsaved|2|" +
+                                     files[1].string() + "\nstop||\n");
+    EXPECT_EQ(Stdout(), files[0].string() + "\n" + files[1].string() + "\n");
+    EXPECT_NE(Stderr().find("on-stdout"), std::string::npos);
+
+    std::filesystem::remove(hookLog);
+    const std::filesystem::path refused = camera.RuntimeDir() / "refused";
+    EXPECT_EQ(RunTorv("save-all --json" + Hook("[ $TORV_ACTION = start ] && exit 1; exit 0") +
+                      refused.string()),
+              8);
+    EXPECT_FALSE(std::filesystem::exists(refused));
+    EXPECT_EQ(ReadText(hookLog), "start||\nstop||\n");
+    EXPECT_EQ(JsonLines(Stdout()).at(0)["outcome"], "hook-failed");
+
+    // A failing hook after a picture is reported, and the run goes on.
+    std::filesystem::remove(hookLog);
+    EXPECT_EQ(
+        RunTorv("interval --now --frames 1 " + Hook("[ $TORV_ACTION = saved ] && exit 4; exit 0") +
+                (output / "interval").string()),
+        0);
+    EXPECT_NE(Stderr().find("(saved): exit status 4"), std::string::npos) << Stderr();
+    EXPECT_EQ(FilesIn(output / "interval").size(), 1u);
+}
+
+TEST_F(HookTest, AHookThatWaitsKeepsNoOtherProcessFromTheCamera) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(1);
+    const std::filesystem::path waiting = camera.RuntimeDir() / "waiting";
+    const std::filesystem::path go = camera.RuntimeDir() / "go";
+    const std::string hook = Hook("[ $TORV_ACTION = saved ] || exit 0\ntouch '" + waiting.string() +
+                                  "'\nfor i in $(seq 600); do [ -e '" + go.string() +
+                                  "' ] && exit 0; sleep 0.1; done; exit 1");
+    const pid_t run = fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) _exit(RunTorv("save-all" + hook + output.string()));
+    for (int wait = 0; wait < 600 && !std::filesystem::exists(waiting); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(waiting));
+
+    // Another process asks the camera while the hook holds the run up.
+    const std::filesystem::path status = camera.RuntimeDir() / "status";
+    EXPECT_EQ(RunShellCommand("'" TORV_PROGRAM "' status >'" + status.string() + "' 2>&1"), 0);
+    EXPECT_NE(ReadText(status).find("1 picture stored"), std::string::npos) << ReadText(status);
+    WriteBytes(go, {});
+    int exit = 0;
+    ASSERT_EQ(waitpid(run, &exit, 0), run);
+    EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
+}
+
+TEST_F(EndToEndTest, AnEndInThePastOrBeforeTheFirstShotIsRefused) {
+    ASSERT_TRUE(camera.Start());
+    EXPECT_EQ(RunTorv("interval --every 10 --for 5s " + output.string()), 2);
+    EXPECT_NE(Stderr().find("before its first shot"), std::string::npos) << Stderr();
+    EXPECT_EQ(RunTorv("interval --until 25:00 " + output.string()), 2);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (local.tm_hour * 60 + local.tm_min >= 2) {
+        const int past = local.tm_hour * 60 + local.tm_min - 2;
+        char until[16];
+        std::snprintf(until, sizeof until, "%02d:%02d", past / 60, past % 60);
+        EXPECT_EQ(RunTorv("interval --until " + std::string(until) + " " + output.string()), 2);
+        EXPECT_NE(Stderr().find("lies in the past"), std::string::npos) << Stderr();
+    }
+    EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 }  // namespace
