@@ -1,5 +1,6 @@
 # Sourced by ./run and ./test: installs the Debian packages the build needs (only
-# those missing) and configures and builds one tree. Usage: build_tree DIR [CMAKE ARGS...]
+# those missing) and configures and builds one tree.
+# Usage: build_tree DIR [CMAKE ARGS...] [--target TARGET...]  (no targets: all of them)
 
 torv_packages=(
   build-essential cmake ninja-build pkg-config
@@ -8,7 +9,7 @@ torv_packages=(
   libimage-exiftool-perl
   qt6-base-dev fonts-ipafont-gothic
   clang libclang-rt-14-dev clang-format
-  desktop-file-utils
+  desktop-file-utils appstream lintian
   gettext qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools qt6-translations-l10n
 )
 
@@ -28,10 +29,12 @@ install_missing_packages() {
 }
 
 build_tree() {
-  local dir=$1
+  local dir=$1 configure=() targets=()
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j2
+  while [ $# -gt 0 ] && [ "$1" != --target ]; do configure+=("$1"); shift; done
+  [ $# -gt 0 ] && shift && targets=(--target "$@")
+  cmake -S . -B "$dir" -G Ninja "${configure[@]}" >/dev/null
+  cmake --build "$dir" -j2 "${targets[@]}"
 }
 
 # Natural photographs for the encoder's quality tests, the benchmarks and the

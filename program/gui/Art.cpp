@@ -115,11 +115,13 @@ QImage DrawBackground() {
     return image;
 }
 
-QImage DrawProgramIcon() {
-    QImage image(32, 32, QImage::Format_ARGB32);
+QImage DrawProgramIcon(int size) {
+    constexpr int designSize = 32;
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(qreal(size) / designSize, qreal(size) / designSize);
     DrawCamera(painter, QRectF(1, 5, 26, 21), true);
 
     // The spanner across the lower right corner.
@@ -134,6 +136,7 @@ QImage DrawProgramIcon() {
     jaw.addRect(QRectF(-9, -1.5, 6, 3));
     painter.drawPath(head.subtracted(jaw));
     painter.end();
+    if (size > designSize) return image;
 
     QList<QRgb> palette;  // the 16 colours of the icon
     for (QRgb colour :

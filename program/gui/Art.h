@@ -9,7 +9,12 @@ namespace torv::gui {
 // icons under the main window's two click areas with a line of explanation each.
 QImage DrawBackground();
 
-// 32 x 32 in 16 colours: a camera body with a spanner.
-QImage DrawProgramIcon();
+// The sizes the icon is installed in for desktops and software centres.
+inline constexpr int ProgramIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// A camera body with a spanner, `size` pixels square, drawn afresh at each size. Up to
+// 32 pixels in the 16 colours of the original 32 x 32 icon; larger sizes keep their
+// full colours and soft edges.
+QImage DrawProgramIcon(int size = 32);
 
 }  // namespace torv::gui

@@ -48,8 +48,12 @@ int main(int argc, char** argv) {
     }
     Application application(argc, argv);
     application.setApplicationName("TORVTool");
+    application.setDesktopFileName(TORV_APP_ID);
     torv::gui::UseWindowLanguage(torv::LanguageOf(torv::LocaleVariablesOfEnvironment()));
-    application.setWindowIcon(QIcon(QPixmap::fromImage(torv::gui::DrawProgramIcon())));
+    QIcon icon;
+    for (int size : torv::gui::ProgramIconSizes)
+        icon.addPixmap(QPixmap::fromImage(torv::gui::DrawProgramIcon(size)));
+    application.setWindowIcon(icon);
     const QStringList arguments = application.arguments();
     if (arguments.size() == 3 && arguments[1] == "--render-windows")
         return torv::gui::RenderWindows(arguments[2]) ? 0 : 1;

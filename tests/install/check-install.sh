@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs a build tree under /usr into a temporary DESTDIR, checks the installed files
-# and runs the installed torv against the installed torv-camera.
-#   check-install.sh BUILD VERSION GUI(ON|OFF)
+# and runs the installed torv against the installed torv-camera: the staged tree stands
+# for one moved away from where it was installed for.
+#   check-install.sh BUILD VERSION GUI(ON|OFF) PRIVATE_LIBDIR APP_ID
 set -euo pipefail
-build=$1 version=$2 gui=$3
+build=$1 version=$2 gui=$3 private_libdir=$4 app_id=$5
 root=$(mktemp -d)
 camera_pid=
 cleanup() {
@@ -23,11 +24,14 @@ for program in "${programs[@]}"; do
   [ -x "$usr/bin/$program" ] || fail "bin/$program missing"
   [ "$("$usr/bin/$program" --version)" = "$program $version" ] || fail "$program --version"
 done
-[ -f "$usr/lib/libVindel.so" ] || fail "lib/libVindel.so missing"
+[ -f "$usr/$private_libdir/libVindel.so" ] || fail "$private_libdir/libVindel.so missing"
+# A private library: nothing of the project in the folders the loader searches itself.
+stray=$(find "$root" -name 'libVindel.so*' ! -path "$usr/$private_libdir/*")
+[ -z "$stray" ] || fail "libVindel.so outside $private_libdir: $stray"
 for page in "${pages[@]}"; do
-  file=$usr/share/man/man1/$page.1
-  [ -f "$file" ] || fail "man page $page.1 missing"
-  warnings=$(groff -k -man -Tutf8 -ww -z "$file" 2>&1)
+  file=$usr/share/man/man1/$page.1.gz
+  [ -f "$file" ] || fail "man page $page.1.gz missing"
+  warnings=$(zcat "$file" | groff -k -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "$page.1: $warnings"
 done
 
@@ -48,11 +52,15 @@ completes $'one folder\nother' torv save-all --tone ''
 completes '' torv interval --every ''
 
 if [ "$gui" = ON ]; then
-  desktop-file-validate "$usr/share/applications/torvtool.desktop" || fail "desktop entry invalid"
-  icon=$usr/share/icons/hicolor/32x32/apps/torvtool.png
-  # The PNG signature, then the header's width and height: 32 x 32.
-  [ "$(od -An -tx1 -j0 -N8 "$icon" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "icon is no PNG"
-  [ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')" = 0000002000000020 ] || fail "icon not 32 x 32"
+  desktop-file-validate "$usr/share/applications/$app_id.desktop" || fail "desktop entry invalid"
+  for size in 16 24 32 48 64 128 256; do
+    icon=$usr/share/icons/hicolor/${size}x$size/apps/torvtool.png
+    [ -f "$icon" ] || fail "no $size x $size icon"
+    # The PNG signature, then the header's width and height.
+    [ "$(od -An -tx1 -j0 -N8 "$icon" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "icon $size is no PNG"
+    [ "$(od -An -tu4 --endian=big -j16 -N8 "$icon" | xargs)" = "$size $size" ] ||
+      fail "icon $size is not $size x $size"
+  done
 fi
 
 # The installed torv finds the installed libVindel.so through its RUNPATH alone.

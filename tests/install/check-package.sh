@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Makes the Debian package of a build tree (cpack -G DEB), lists its control fields and
 # contents, checks that it installs the programs into /usr with the libraries they need
-# as dependencies, and runs the packaged torv and torvtool from an unpacked copy.
+# as dependencies, that lintian finds no error or warning in it (its remaining notes are
+# listed), that its AppStream metainfo is valid, and runs the packaged torv and torvtool
+# from an unpacked copy.
 #   check-package.sh BUILD
 set -euo pipefail
 build=$(cd "$1" && pwd)
 fail() { echo "check-package: $*" >&2; exit 1; }
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 
 rm -f "$build"/torvtool_*.deb
 made=$(cd "$build" && cpack -G DEB 2>&1) || fail "cpack failed: $made"
@@ -14,10 +17,12 @@ dpkg-deb --field "$package"
 contents=$(dpkg-deb --contents "$package")
 echo "$contents"
 
-for path in usr/bin/torv usr/bin/torv-camera usr/bin/torvtool usr/lib/libVindel.so \
-            usr/share/applications/torvtool.desktop \
-            usr/share/icons/hicolor/32x32/apps/torvtool.png \
-            usr/share/man/man1/torv.1 usr/share/man/man1/torv-camera.1 \
+for path in usr/bin/torv usr/bin/torv-camera usr/bin/torvtool "usr/$libdir/torv/libVindel.so" \
+            usr/share/applications/org.torvtool.torvtool.desktop \
+            usr/share/metainfo/org.torvtool.torvtool.metainfo.xml \
+            usr/share/icons/hicolor/256x256/apps/torvtool.png \
+            usr/share/man/man1/torv.1.gz usr/share/man/man1/torv-camera.1.gz \
+            usr/share/doc/torvtool/copyright usr/share/doc/torvtool/changelog.gz \
             usr/share/locale/ja/LC_MESSAGES/torv.mo usr/share/locale/en/LC_MESSAGES/torv-jobs.mo \
             usr/share/torvtool/translations/torvtool_en.qm; do
   grep -q " \./$path\$" <<<"$contents" || fail "$path is not in the package"
@@ -27,10 +32,18 @@ for library in libc6 libstdc++6 libjpeg62-turbo libpng16-16 libqt6widgets6; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
+# Pedantic notes and information are listed; errors and warnings fail.
+notes=$(lintian --pedantic --display-info --tag-display-limit 0 --fail-on error,warning "$package") ||
+  fail "lintian: $notes"
+echo "lintian: ${notes:-no notes}"
+
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb --extract "$package" "$root"
 "$root/usr/bin/torvtool" --version >/dev/null || fail "packaged torvtool does not start"
+# What software centres read of it, checked without the network.
+appstreamcli validate --no-net --pedantic "$root"/usr/share/metainfo/*.metainfo.xml ||
+  fail "metainfo not valid"
 # With an empty runtime directory: libVindel.so loads (else 3) and finds no camera (4).
 mkdir -m 700 "$root/runtime"
 code=0

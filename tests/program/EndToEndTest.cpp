@@ -147,8 +147,9 @@ TEST_F(EndToEndTest, IntervalCommandRefusesToWaitWithoutACameraAndEndsOnCtrlC) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        std::freopen(stdoutFile.c_str(), "w", stdout);
-        std::freopen(stderrFile.c_str(), "w", stderr);
+        if (!std::freopen(stdoutFile.c_str(), "w", stdout) ||
+            !std::freopen(stderrFile.c_str(), "w", stderr))
+            _exit(127);
         execl(TORV_PROGRAM, "torv", "interval", output.c_str(), "--every", "10", nullptr);
         _exit(127);
     }

@@ -29,8 +29,9 @@ class TorvRun {
         : stdout_(logs / (name + ".out")), stderr_(logs / (name + ".err")) {
         pid_ = fork();
         if (pid_ == 0) {
-            std::freopen(stdout_.c_str(), "w", stdout);
-            std::freopen(stderr_.c_str(), "w", stderr);
+            if (!std::freopen(stdout_.c_str(), "w", stdout) ||
+                !std::freopen(stderr_.c_str(), "w", stderr))
+                _exit(127);
             setenv("LC_ALL", "C.UTF-8", 1);  // English, whatever the test's own locale
             unsetenv("LANGUAGE");
             std::vector<char*> argv{const_cast<char*>("torv")};
