@@ -41,9 +41,9 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb --extract "$package" "$root"
 "$root/usr/bin/torvtool" --version >/dev/null || fail "packaged torvtool does not start"
-# What software centres read of it, checked without the network.
-appstreamcli validate --no-net --pedantic "$root"/usr/share/metainfo/*.metainfo.xml ||
-  fail "metainfo not valid"
+# What software centres read of it, the metainfo with its desktop entry and icons,
+# checked without the network.
+appstreamcli validate-tree --no-net --pedantic "$root" || fail "metainfo not valid"
 # With an empty runtime directory: libVindel.so loads (else 3) and finds no camera (4).
 mkdir -m 700 "$root/runtime"
 code=0
