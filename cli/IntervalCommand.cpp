@@ -293,8 +293,6 @@ int RunInterval(Arguments arguments) {
         last = run.Step();
         saved += last == StepOutcome::Saved;
         empty += last == StepOutcome::NothingFetched;
-        if (last == StepOutcome::WriteFailed && !services.LastWriteError().empty())
-            std::fprintf(stderr, "torv interval: %s\n", services.LastWriteError().c_str());
         if (last == StepOutcome::NothingFetched && !CameraAnswers(services)) {
             run.Stop();
             std::fprintf(stderr, "torv interval: %s\n", JobText(CameraLostText));

@@ -207,8 +207,6 @@ int RunSaveAll(Arguments arguments) {
         std::fprintf(stderr,
                      TerminalText("torv save-all: %d of %d pictures could not be fetched\n"),
                      unfetched, result.count);
-    if (result.outcome == SaveAllOutcome::WriteFailed && !services.LastWriteError().empty())
-        std::fprintf(stderr, "torv save-all: %s\n", services.LastWriteError().c_str());
     const int exit = ExitCodeOf(result);
     nlohmann::json more = {{"unfetched", Unfetched(result)}};
     if (!result.folder.empty()) SetPath(more, "folder", result.folder);

@@ -2,6 +2,7 @@
 // its browse button, the quality track bar and its read-out.
 #pragma once
 
+#include <QMessageBox>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -15,6 +16,7 @@ class QWidget;
 namespace torv::gui {
 
 using FolderChooser = std::function<QString(QWidget* owner)>;
+using MessageShower = std::function<void(QWidget* owner, const QString& text, QMessageBox::Icon)>;
 
 // Caption "torvtool", fixed client area, white, bold black text, centred.
 void MakeActionDialog(QWidget* dialog, const char* name, int width, int height);

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTimer>
+#include <utility>
 
 #include "ActionControls.h"
 #include "JobTexts.h"
@@ -53,6 +54,10 @@ IntervalDialog::IntervalDialog(torv::JobServices* services)
         MakeTrackBar(this, "intervalSlider", {132, 212, 257, 17}, torv::MinIntervalSeconds,
                      torv::MaxIntervalSeconds, torv::DefaultIntervalSeconds);
     for (QSlider* bar : {qualitySlider, intervalSlider}) SetThumbLength(bar, ThumbPixels);
+    statusLabel = MakeReadOut(this, "statusLabel", {20, 244, 377, 40});
+    statusLabel->setFont(JapaneseFont(12, false));
+    statusLabel->setWordWrap(true);
+    statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     startStopButton = MakeRunButton(this, "startStopButton", {308, 292, 89, 29},
                                     QString::fromUtf8(torv::JobText(torv::StartShootingText)));
     stepTimer = new QTimer(this);
@@ -87,12 +92,25 @@ void IntervalDialog::OnIntervalChanged() {
     SetFittedText(intervalLabel, tr("%1秒").arg(intervalSlider->value()));
 }
 
-void IntervalDialog::OnStartStop() { run_.StartStop(); }
+void IntervalDialog::OnStartStop() {
+    run_.StartStop();
+    if (stepTimer->isActive()) statusLabel->clear();  // a new run starts with no news
+}
 
-void IntervalDialog::OnStep() { lastStep_ = run_.Step(); }
+void IntervalDialog::OnStep() {
+    // A further expiry inside this step's event processing is no step of its own.
+    const bool inner = std::exchange(stepping_, true);
+    lastStep_ = run_.Step();
+    stepping_ = inner;
+    if (!stepping_ && std::exchange(closeRequested_, false)) QDialog::done(QDialog::Rejected);
+}
 
 void IntervalDialog::done(int result) {
     OnClose();
+    if (stepping_) {
+        closeRequested_ = true;
+        return;
+    }
     QDialog::done(result);
 }
 
@@ -151,7 +169,15 @@ void IntervalDialog::CloseShootingWindow() { shooting_.reset(); }
 void IntervalDialog::ProcessEvents() { QCoreApplication::processEvents(); }
 
 void IntervalDialog::ShowMessage(const std::string& text) {
-    showMessage(this, QString::fromStdString(text));
+    showMessage(this, QString::fromStdString(text), QMessageBox::Warning);
+}
+
+void IntervalDialog::PictureSaved(int, const std::filesystem::path& file) {
+    ShowStatus(torv::JobText(torv::PictureSavedText) + file.filename().string());
+}
+
+void IntervalDialog::ShowStatus(const std::string& text) {
+    statusLabel->setText(QString::fromStdString(text));
 }
 
 }  // namespace torv::gui

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "ActionControls.h"
 #include "IntervalShooting.h"
 
 class QLabel;
@@ -40,11 +41,12 @@ class IntervalDialog : public QDialog, private torv::IntervalView {
     QLabel* intervalStepLabel;
     QLabel* intervalLabel;
     QSlider* intervalSlider;
+    QLabel* statusLabel;  // what the last step could not do, or the file it saved
     QPushButton* startStopButton;
     QTimer* stepTimer;
 
-    std::function<QString(QWidget*)> selectFolder;
-    std::function<void(QWidget*, const QString&)> showMessage;
+    FolderChooser selectFolder;
+    MessageShower showMessage;
 
     ShootingWindow* Shooting() const { return shooting_.get(); }
     torv::StepOutcome LastStep() const { return lastStep_; }
@@ -58,7 +60,8 @@ class IntervalDialog : public QDialog, private torv::IntervalView {
     void OnStep();
 
   protected:
-    // Any way of closing the dialog stops a run in progress.
+    // Any way of closing the dialog stops a run in progress; a step under way ends
+    // first, with its picture saved, and the dialog closes after it.
     void done(int result) override;
 
   private:
@@ -81,11 +84,15 @@ class IntervalDialog : public QDialog, private torv::IntervalView {
     void CloseShootingWindow() override;
     void ProcessEvents() override;
     void ShowMessage(const std::string& text) override;
+    void PictureSaved(int number, const std::filesystem::path& file) override;
+    void ShowStatus(const std::string& text) override;
 
     std::unique_ptr<torv::JobServices> ownServices_;
     torv::IntervalShooting run_;
     std::unique_ptr<ShootingWindow> shooting_;
     torv::StepOutcome lastStep_ = torv::StepOutcome::NothingFetched;
+    bool stepping_ = false;
+    bool closeRequested_ = false;
 };
 
 }  // namespace torv::gui

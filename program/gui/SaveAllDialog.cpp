@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
-#include "ActionControls.h"
+#include "JobTexts.h"
 #include "ProgressWindow.h"
 #include "SelectFolder.h"
 #include "SystemServices.h"
@@ -84,15 +84,24 @@ void SaveAllDialog::OnRun() {
     closeRequested_ = false;
     lastResult_ = torv::RunSaveAll(services_, *this);
     running_ = false;
+    if (lastResult_.outcome == torv::SaveAllOutcome::Stopped)
+        showMessage(this,
+                    QString::fromStdString(torv::SavedPicturesText(
+                        lastResult_.saved, lastResult_.count, lastResult_.folder)),
+                    QMessageBox::Information);
+    if (closeRequested_) QDialog::done(QDialog::Rejected);
 }
 
 void SaveAllDialog::done(int result) {
-    if (running_) closeRequested_ = true;
+    if (running_) {
+        closeRequested_ = true;
+        return;
+    }
     QDialog::done(result);
 }
 
 void SaveAllDialog::ShowMessage(const std::string& text) {
-    showMessage(this, QString::fromStdString(text));
+    showMessage(this, QString::fromStdString(text), QMessageBox::Warning);
 }
 
 void SaveAllDialog::OpenProgress() {

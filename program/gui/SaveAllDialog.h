@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "ActionControls.h"
 #include "SaveAll.h"
 
 class QCheckBox;
@@ -40,8 +41,8 @@ class SaveAllDialog : public QDialog, private torv::SaveAllView {
     QPushButton* runButton;
 
     // The platform's folder chooser and message box, replaceable for tests.
-    std::function<QString(QWidget*)> selectFolder;
-    std::function<void(QWidget*, const QString&)> showMessage;
+    FolderChooser selectFolder;
+    MessageShower showMessage;
 
     ProgressWindow* Progress() const { return progress_.get(); }
     const torv::SaveAllResult& LastResult() const { return lastResult_; }
@@ -53,7 +54,8 @@ class SaveAllDialog : public QDialog, private torv::SaveAllView {
     void OnRun();
 
   protected:
-    // Closing during a run ends it after the current picture.
+    // A close request during a run stops it after the current picture; the dialog
+    // closes once the run has ended and said how many pictures it saved.
     void done(int result) override;
 
   private:

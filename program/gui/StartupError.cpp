@@ -11,7 +11,7 @@ void ReportStartupError(const QString& text) {
     std::fprintf(stderr, "torvtool: %s\n", text.toLocal8Bit().constData());
     // Without a graphical application (it failed to start) there is nothing to show it in.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
-        ShowMessageBox(nullptr, text);
+        ShowMessageBox(nullptr, text, QMessageBox::Critical);
 }
 
 }  // namespace torv::gui

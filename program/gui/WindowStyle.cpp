@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QSlider>
@@ -125,8 +124,8 @@ QImage ToImage(const Picture& picture) {
         .copy();
 }
 
-void ShowMessageBox(QWidget* owner, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, "TORVTool", text, QMessageBox::Ok, owner);
+void ShowMessageBox(QWidget* owner, const QString& text, QMessageBox::Icon icon) {
+    QMessageBox box(icon, "TORVTool", text, QMessageBox::Ok, owner);
     box.exec();
 }
 

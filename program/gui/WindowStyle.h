@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QMessageBox>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -64,7 +65,8 @@ void SetThumbLength(QSlider* trackBar, int pixels);
 
 QImage ToImage(const Picture& picture);
 
-// The one message box of the program: modal, a text and an OK button.
-void ShowMessageBox(QWidget* owner, const QString& text);
+// The one message box of the program: modal, an icon, a text and an OK button.
+void ShowMessageBox(QWidget* owner, const QString& text,
+                    QMessageBox::Icon icon = QMessageBox::Warning);
 
 }  // namespace torv::gui

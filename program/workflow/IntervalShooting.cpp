@@ -32,12 +32,13 @@ StepOutcome IntervalShooting::Step() {
     const std::string directory = view_.Directory();
     if (!services_.CreateDirectories(directory + "/")) {
         Stop();
-        view_.ShowMessage(JobText(FolderFailedText) + directory + "/");
+        view_.ShowMessage(JobText(FolderFailedText) + services_.WriteFailure(directory + "/"));
         return StepOutcome::FolderFailed;
     }
     std::unique_ptr<CameraPort> camera = services_.LoadCameraLibrary();
     if (!camera) {
         Stop();
+        view_.ShowStatus(JobText(LibraryLoadFailedText));
         return StepOutcome::LibraryUnavailable;
     }
     HandOverHold handOver(services_);
@@ -73,7 +74,11 @@ StepOutcome IntervalShooting::Shoot(const CameraPort& camera, HandOverHold& hand
     camera.TakePicture();
     view_.SetShootingLabel(Formatted(JobText("取り込み中:%d"), number));
     view_.ProcessEvents();
-    if (!camera.FetchPicture(count)) return StepOutcome::NothingFetched;
+    if (!camera.FetchPicture(count)) {
+        // A camera that is not there fails the count request as well.
+        view_.ShowStatus(JobText(count < 0 ? CameraNotFoundText : NothingFetchedText));
+        return StepOutcome::NothingFetched;
+    }
 
     std::filesystem::path temp;
     Picture picture;
@@ -94,7 +99,7 @@ StepOutcome IntervalShooting::Shoot(const CameraPort& camera, HandOverHold& hand
              : services_.WriteBmp(picture, file);
     if (!written) {
         Stop();
-        view_.ShowMessage(JobText(WriteFailedText) + file.string());
+        view_.ShowMessage(JobText(WriteFailedText) + services_.WriteFailure(file.string()));
         return StepOutcome::WriteFailed;
     }
     view_.PictureSaved(count + 1, file);

@@ -41,6 +41,9 @@ class IntervalView {
     // The camera's picture `number` is complete in its file, and no lock of the camera or
     // of its hand-over is held.
     virtual void PictureSaved(int /*number*/, const std::filesystem::path& /*file*/) {}
+    // What a step could not do that its shooting window does not tell: a library that
+    // cannot be loaded, a shot that brought no picture.
+    virtual void ShowStatus(const std::string& /*text*/) {}
 };
 
 enum class StepOutcome {

@@ -82,8 +82,15 @@ class JobServices {
         return rows.Read(0, picture.height, picture.bytes.data()) &&
                WriteJpeg(picture, file, quality, metadata);
     }
-    // Why the last write failed, when known ("<file>: <step>: <system reason>").
+    // Why the last write or folder creation failed, when known ("<path>: <system
+    // reason>", with the step of a write between them).
     virtual std::string LastWriteError() const { return {}; }
+    // What a message on a failed write of `path` names: the reason, which begins with
+    // the path, or the path alone.
+    std::string WriteFailure(const std::string& path) const {
+        const std::string reason = LastWriteError();
+        return reason.empty() ? path : reason;
+    }
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
     // Only a regular file of at most maxBytes is Read.
     virtual SmallFile ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) = 0;

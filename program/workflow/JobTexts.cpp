@@ -39,4 +39,11 @@ std::string ProgressText(int number, int count) {
     return Formatted(JobText("%d/%d枚目を処理中..."), number, count);
 }
 
+std::string SavedPicturesText(int saved, int count, const std::string& folder) {
+    if (saved < count)
+        return Formatted(JobText("%d枚中%d枚の画像を保存しました: %s"), count, saved,
+                         folder.c_str());
+    return Formatted(JobText("%d枚の画像を保存しました: %s"), saved, folder.c_str());
+}
+
 }  // namespace torv

@@ -20,10 +20,12 @@ const char* JobText(const char* source) __attribute__((format_arg(1)));
 inline constexpr const char* StartShootingText = Untranslated("撮影開始");
 inline constexpr const char* StopShootingText = Untranslated("撮影終了");
 inline constexpr const char* LibraryLoadFailedText =
-    Untranslated("Vindel.dllのロードに失敗しました");
+    Untranslated("libVindel.soのロードに失敗しました");
 inline constexpr const char* CameraNotFoundText = Untranslated("カメラが見つかりません");
 inline constexpr const char* ShotLimitText =
     Untranslated("撮影枚数が127枚を超えました。撮影を終了します");
+inline constexpr const char* NothingFetchedText = Untranslated("画像を取り込めませんでした");
+inline constexpr const char* PictureSavedText = Untranslated("保存しました: ");
 inline constexpr const char* FolderFailedText = Untranslated("フォルダを作成できませんでした: ");
 inline constexpr const char* TempLoadFailedText =
     Untranslated("一時ファイルを読み込めませんでした: ");
@@ -54,5 +56,8 @@ JpegMetadata PictureMetadata(const std::optional<LocalTime>& captured);
 
 // "i/N枚目を処理中..."
 std::string ProgressText(int number, int count);
+// "N枚の画像を保存しました: <folder>", or "M枚中N枚の…" when fewer than the camera's M
+// pictures were saved.
+std::string SavedPicturesText(int saved, int count, const std::string& folder);
 
 }  // namespace torv

@@ -28,7 +28,7 @@ std::optional<Failure> MakeRunFolder(JobServices& services, const std::string& b
                 return std::nullopt;
             case NewFolder::Failed:
                 return Failure{SaveAllOutcome::FolderFailed,
-                               JobText(FolderFailedText) + result.folder};
+                               JobText(FolderFailedText) + services.WriteFailure(result.folder)};
             case NewFolder::Exists:
                 services.Sleep(std::chrono::milliseconds(1000 - now.millisecond));
         }
@@ -137,7 +137,7 @@ std::optional<Failure> PictureTurns::Save(int number) {
             return unreadable();
         case PictureWritten::WriteFailed:
             return Failure{SaveAllOutcome::WriteFailed,
-                           JobText(WriteFailedText) + file.path.string()};
+                           JobText(WriteFailedText) + services_.WriteFailure(file.path.string())};
     }
     ++result_.saved;
     view_.ShowPreview(picture, file.path);

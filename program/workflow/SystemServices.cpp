@@ -38,7 +38,11 @@ LocalTime SystemServices::Now() {
 bool SystemServices::CreateDirectories(const std::filesystem::path& directory) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    return std::filesystem::is_directory(directory, error);
+    std::error_code unused;
+    if (std::filesystem::is_directory(directory, unused)) return true;
+    if (!error) error = std::make_error_code(std::errc::not_a_directory);
+    lastWriteError_ = directory.string() + ": " + error.message();
+    return false;
 }
 
 NewFolder SystemServices::CreateNewDirectory(const std::filesystem::path& directory) {
@@ -49,7 +53,9 @@ NewFolder SystemServices::CreateNewDirectory(const std::filesystem::path& direct
     if (own.has_parent_path()) std::filesystem::create_directories(own.parent_path(), error);
     // mkdir itself decides, so that two runs racing for one name never both get it.
     if (mkdir(own.c_str(), 0777) == 0) return NewFolder::Created;
-    return errno == EEXIST ? NewFolder::Exists : NewFolder::Failed;
+    if (errno == EEXIST) return NewFolder::Exists;
+    lastWriteError_ = directory.string() + ": " + std::strerror(errno);
+    return NewFolder::Failed;
 }
 
 namespace {

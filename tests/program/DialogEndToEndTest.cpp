@@ -20,7 +20,9 @@ TEST(DialogEndToEndTest, SaveAllDialogSavesEveryPictureAsDecoded) {
     TakePictures(2);
     SaveAllDialog dialog;
     QStringList messages;
-    dialog.showMessage = [&](QWidget*, const QString& text) { messages << text; };
+    dialog.showMessage = [&](QWidget*, const QString& text, QMessageBox::Icon) {
+        messages << text;
+    };
     const std::filesystem::path output = camera.RuntimeDir() / "output";
     dialog.directoryEdit->setText(QString::fromStdString(output.string()));
     dialog.bmpRadio->click();

@@ -170,24 +170,15 @@ TEST(DialogTest, SaveAllRunShowsProgressAndPreviewAndEndsIdle) {
     EXPECT_FALSE(saveAll.previewLabel->pixmap().isNull());
 }
 
-TEST(DialogTest, ClosingTheSaveAllDialogStopsAfterTheCurrentPicture) {
-    FakeServices services;
-    services.camera.pictures = 5;
-    SaveAllDialog saveAll(&services);
-    saveAll.show();
-    AtNextEvents([&] { saveAll.reject(); });
-    saveAll.runButton->click();
-    EXPECT_EQ(saveAll.LastResult().outcome, SaveAllOutcome::Stopped);
-    EXPECT_EQ(services.files.size(), 1u);
-    EXPECT_TRUE(saveAll.jpegRadio->isEnabled());
-}
-
 TEST(DialogTest, MessagesGoToTheMessageBox) {
     FakeServices services;
     services.camera.present = false;
     SaveAllDialog saveAll(&services);
     QStringList shown;
-    saveAll.showMessage = [&](QWidget*, const QString& text) { shown << text; };
+    saveAll.showMessage = [&](QWidget*, const QString& text, QMessageBox::Icon icon) {
+        shown << text;
+        EXPECT_EQ(icon, QMessageBox::Warning);
+    };
     saveAll.runButton->click();
     EXPECT_EQ(shown, QStringList{"カメラが見つかりません"});
 }
@@ -213,16 +204,30 @@ TEST(DialogTest, IntervalStepShowsTheShootingWindowForItsLength) {
     EXPECT_TRUE(interval.stepTimer->isActive());
 }
 
-// Records the application's requests to end the program.
-struct QuitWatch : QObject {
-    bool asked = false;
-    QuitWatch() { qApp->installEventFilter(this); }
-    ~QuitWatch() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* target, QEvent* event) override {
-        if (target == qApp && event->type() == QEvent::Quit) asked = true;
-        return false;
-    }
-};
+// Runs `actions` from the program's own loop, as at start-up, with `main` shown; then
+// closes `main`. True when something asked the program to end before that close.
+bool QuitAskedDuring(MainWindow& main, const std::function<void()>& actions) {
+    struct QuitWatch : QObject {
+        bool asked = false;
+        bool eventFilter(QObject* target, QEvent* event) override {
+            if (target == qApp && event->type() == QEvent::Quit) asked = true;
+            return false;
+        }
+    } quit;
+    qApp->installEventFilter(&quit);
+    bool askedByActions = true;
+    QTimer::singleShot(0, [&] {
+        actions();
+        QCoreApplication::processEvents();
+        askedByActions = quit.asked;
+        main.close();
+    });
+    main.show();
+    QCoreApplication::exec();
+    qApp->removeEventFilter(&quit);
+    EXPECT_TRUE(quit.asked) << "closing the main window ends the program";
+    return askedByActions;
+}
 
 TEST(DialogTest, MainWindowOpensEachActionModallyAndOnlyItsClosingEndsTheProgram) {
     MainWindow main;
@@ -238,9 +243,7 @@ TEST(DialogTest, MainWindowOpensEachActionModallyAndOnlyItsClosingEndsTheProgram
         {[&] { main.intervalButton->click(); }, &interval},
         {[&] { QTest::mouseClick(main.intervalIcon, Qt::LeftButton); }, &interval},
     };
-    QuitWatch quit;
-    bool quitByDialogs = true;
-    QTimer::singleShot(0, [&] {
+    EXPECT_FALSE(QuitAskedDuring(main, [&] {
         for (const Case& c : cases) {
             bool sawModal = false;
             AtNextEvents([&] {
@@ -251,14 +254,56 @@ TEST(DialogTest, MainWindowOpensEachActionModallyAndOnlyItsClosingEndsTheProgram
             EXPECT_TRUE(sawModal);
             EXPECT_TRUE(main.isVisible());
         }
-        QCoreApplication::processEvents();
-        quitByDialogs = quit.asked;
-        main.close();
-    });
-    main.show();
-    QCoreApplication::exec();  // the program's own loop, as at start-up
-    EXPECT_FALSE(quitByDialogs) << "closing a dialog must not end the program";
-    EXPECT_TRUE(quit.asked);
+    })) << "closing a dialog must not end the program";
+}
+
+// A close request in the middle of a run (the close box or the window manager, and
+// Escape) stops the run after the picture in hand, says so, and only then closes the
+// dialog; the program goes on.
+TEST(DialogTest, CloseRequestsDuringARunStopItAfterThePictureInHandAndTell) {
+    const std::pair<const char*, void (*)(QDialog*)> requests[] = {
+        {"close box", [](QDialog* dialog) { EXPECT_FALSE(dialog->close()); }},
+        {"Escape", [](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
+    };
+    for (const auto& [how, request] : requests) {
+        FakeServices services;
+        services.camera.pictures = 5;
+        MainWindow main;
+        SaveAllDialog saveAll(&services);
+        IntervalDialog interval(&services);
+        main.SetDialogs(&saveAll, &interval);
+        saveAll.directoryEdit->setText("/pics");
+        interval.directoryEdit->setText("/pics");
+        QStringList shown;
+        saveAll.showMessage = [&](QWidget*, const QString& text, QMessageBox::Icon) {
+            EXPECT_TRUE(saveAll.isVisible()) << "the message comes before the dialog closes";
+            shown << text;
+        };
+        const bool quitAsked = QuitAskedDuring(main, [&] {
+            AtNextEvents([&] {
+                AtNextEvents([&] { request(&saveAll); });  // during the first picture
+                saveAll.runButton->click();
+            });
+            main.saveAllButton->click();
+            AtNextEvents([&] {
+                interval.startStopButton->click();
+                AtNextEvents([&] { request(&interval); });  // during the step
+                interval.OnStep();
+                EXPECT_FALSE(interval.stepTimer->isActive()) << how;
+            });
+            main.intervalButton->click();
+        });
+        EXPECT_FALSE(quitAsked) << how;
+        EXPECT_EQ(saveAll.LastResult().outcome, SaveAllOutcome::Stopped) << how;
+        EXPECT_EQ(shown,
+                  QStringList{"5枚中1枚の画像を保存しました: " + QString::fromStdString(Folder)})
+            << how;
+        EXPECT_EQ(interval.LastStep(), StepOutcome::Saved) << how;
+        EXPECT_EQ(services.files.size(), 2u) << how;
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&saveAll, &interval})
+            EXPECT_FALSE(dialog->isVisible()) << how;
+        EXPECT_EQ(interval.startStopButton->text(), "撮影開始") << how;
+    }
 }
 
 }  // namespace

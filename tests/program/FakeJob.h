@@ -140,6 +140,7 @@ class FakeIntervalView : public IntervalView {
     int seconds = 20;
     bool shootingOpen = false;
     std::vector<std::string> messages;
+    std::vector<std::string> statuses;
     std::function<void()> onEvents;
 
     bool TimerEnabled() override { return timerEnabled; }
@@ -159,6 +160,7 @@ class FakeIntervalView : public IntervalView {
     void CloseShootingWindow() override;
     void ProcessEvents() override;
     void ShowMessage(const std::string& text) override;
+    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
 
   private:
     Log& log_;

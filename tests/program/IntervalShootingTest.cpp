@@ -129,6 +129,8 @@ TEST(IntervalShootingTest, EveryWayOfStoppingLeavesTheSameIdleState) {
              r.services.libraryAvailable = false;
              EXPECT_EQ(r.run.Step(), StepOutcome::LibraryUnavailable);
              EXPECT_TRUE(r.view.messages.empty());
+             EXPECT_EQ(r.view.statuses,
+                       std::vector<std::string>{"libVindel.soのロードに失敗しました"});
          }},
         {"127 rule",
          [](IntervalRig& r) {
@@ -191,7 +193,7 @@ TEST(IntervalShootingTest, FailuresStopTheRunWithAMessageNamingThePath) {
     }
 }
 
-TEST(IntervalShootingTest, FailedFetchOrCountSavesNothingAndKeepsRunning) {
+TEST(IntervalShootingTest, FailedFetchOrCountSavesNothingAndKeepsRunningButSaysWhy) {
     IntervalRig rig;
     rig.services.camera.failingFetches = {0};
     rig.run.StartStop();
@@ -203,6 +205,8 @@ TEST(IntervalShootingTest, FailedFetchOrCountSavesNothingAndKeepsRunning) {
     EXPECT_TRUE(Logged(rig.services.log, "send 10"));
     EXPECT_TRUE(rig.services.files.empty());
     EXPECT_EQ(Observe(rig), Running);
+    EXPECT_EQ(rig.view.statuses,
+              (std::vector<std::string>{"画像を取り込めませんでした", "カメラが見つかりません"}));
 }
 
 TEST(IntervalShootingTest, AnExpiryDuringAStepIsSkipped) {

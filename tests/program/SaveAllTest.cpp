@@ -80,8 +80,8 @@ TEST(SaveAllTest, EndsBeforeCreatingAnythingWithoutLibraryOrCamera) {
     } cases[] = {
         {false,
          true,
-         {"load library", "message Vindel.dllのロードに失敗しました"},
-         "Vindel.dllのロードに失敗しました",
+         {"load library", "message libVindel.soのロードに失敗しました"},
+         "libVindel.soのロードに失敗しました",
          SaveAllOutcome::LibraryUnavailable},
         {true,
          false,

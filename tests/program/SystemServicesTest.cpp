@@ -90,6 +90,7 @@ TEST_F(SystemServicesTest, CreatesMissingParentsAndReportsWhatItCannotCreate) {
     EXPECT_TRUE(services.CreateDirectories(runtime / "a/b/c/"));  // already there
     ASSERT_TRUE(WriteBmp(Picture(1, 1), runtime / "file"));
     EXPECT_FALSE(services.CreateDirectories(runtime / "file/d/"));
+    EXPECT_EQ(services.WriteFailure("x"), (runtime / "file/d/").string() + ": Not a directory");
     EXPECT_FALSE(services.CreateDirectories(runtime / "file"));
 }
 
@@ -100,6 +101,7 @@ TEST_F(SystemServicesTest, ANewDirectoryIsCreatedOnlyWhenNothingHasItsName) {
     EXPECT_EQ(services.CreateNewDirectory(runtime / "a/b/run"), NewFolder::Exists);
     ASSERT_TRUE(WriteBmp(Picture(1, 1), runtime / "file"));
     EXPECT_EQ(services.CreateNewDirectory(runtime / "file/run/"), NewFolder::Failed);
+    EXPECT_EQ(services.WriteFailure("x"), (runtime / "file/run/").string() + ": Not a directory");
 }
 
 // The hand-over is one lock for every process of the runtime directory: while this
