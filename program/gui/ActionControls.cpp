@@ -36,7 +36,6 @@ QPushButton* MakeBrowseButton(QWidget* dialog, QRect place, bool underlined) {
     auto* button = Make<QPushButton>(dialog, "browseButton", place,
                                      QCoreApplication::translate("ActionControls", "参照..."));
     MakeLinkButton(button, JapaneseFont(15, true, underlined), Qt::AlignHCenter);
-    button->setFocusPolicy(Qt::NoFocus);  // a speed button takes no focus
     button->setAutoDefault(false);
     // A caption longer than the Japanese one ("Browse...") widens the button to the right.
     button->resize(std::max(place.width(), button->sizeHint().width()), place.height());
@@ -58,7 +57,7 @@ QLabel* MakeReadOut(QWidget* dialog, const char* name, QRect place) {
 
 QSlider* MakeQualitySlider(QWidget* dialog, QRect place) {
     QSlider* bar = MakeTrackBar(dialog, "qualitySlider", place, MinJpegQuality, MaxJpegQuality,
-                                DefaultJpegQuality);
+                                DefaultJpegQuality, 10);
     bar->setToolTip(QCoreApplication::translate(
         "ActionControls", "圧縮率は高いほうが高画質ですがファイルサイズが大きくなります"));
     return bar;
@@ -71,7 +70,7 @@ void ShowQuality(QLabel* readOut, const QSlider* trackBar) {
 }
 
 void ChooseDirectory(QWidget* dialog, const FolderChooser& chooser, QLineEdit* directoryEdit) {
-    const QString chosen = chooser(dialog);
+    const QString chosen = chooser(dialog, directoryEdit->text());
     if (!chosen.isEmpty()) directoryEdit->setText(chosen);
 }
 

@@ -74,10 +74,26 @@ void DrawCamera(QPainter& painter, QRectF body, bool small) {
 
 }  // namespace
 
-QImage DrawBackground() {
-    QImage image(405, 304, QImage::Format_RGB888);
-    image.fill(Qt::white);
-    QPainter painter(&image);
+QString WelcomeHeading() { return QCoreApplication::translate("Art", "TORVToolへようこそ"); }
+
+QString WelcomeText() {
+    return QCoreApplication::translate("Art",
+                                       "このプログラムはTORVカメラ用のユーティリティです。\n"
+                                       "カメラをUSBケーブルでつなぎ、カメラモードにして"
+                                       "電源を入れてから、使いたい機能をクリックしてください。");
+}
+
+QString SaveAllExplanation() {
+    return QCoreApplication::translate("Art", "カメラ内の全画像をJPEGかBMPで一度に保存します");
+}
+
+QString IntervalExplanation() {
+    return QCoreApplication::translate("Art",
+                                       "USBでつないだカメラのシャッターを一定間隔で押します");
+}
+
+void DrawBackground(QPainter& painter) {
+    painter.fillRect(QRect(0, 0, 405, 304), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
@@ -88,17 +104,11 @@ QImage DrawBackground() {
     painter.fillRect(QRect(0, 0, 405, 44), band);
     painter.setPen(Qt::white);
     painter.setFont(JapaneseFont(22, true));
-    painter.drawText(QRect(16, 0, 380, 44), Qt::AlignVCenter | Qt::AlignLeft,
-                     QCoreApplication::translate("Art", "TORVToolへようこそ"));
+    painter.drawText(QRect(16, 0, 380, 44), Qt::AlignVCenter | Qt::AlignLeft, WelcomeHeading());
 
     painter.setPen(QColor(40, 40, 40));
     painter.setFont(JapaneseFont(12, false));
-    painter.drawText(
-        QRect(16, 56, 380, 72), Qt::AlignLeft | Qt::TextWordWrap,
-        QCoreApplication::translate("Art",
-                                    "このプログラムはTORVカメラ用のユーティリティです。\n"
-                                    "カメラをUSBケーブルでつなぎ、カメラモードにして"
-                                    "電源を入れてから、使いたい機能をクリックしてください。"));
+    painter.drawText(QRect(16, 56, 380, 72), Qt::AlignLeft | Qt::TextWordWrap, WelcomeText());
     painter.setPen(QColor(200, 200, 220));
     painter.drawLine(16, 128, 389, 128);
 
@@ -107,12 +117,8 @@ QImage DrawBackground() {
 
     painter.setPen(QColor(70, 70, 70));
     painter.setFont(JapaneseFont(12, false));
-    painter.drawText(QPoint(96, 184), QCoreApplication::translate(
-                                          "Art", "カメラ内の全画像をJPEGかBMPで一度に保存します"));
-    painter.drawText(
-        QPoint(96, 256),
-        QCoreApplication::translate("Art", "USBでつないだカメラのシャッターを一定間隔で押します"));
-    return image;
+    painter.drawText(QPoint(96, 184), SaveAllExplanation());
+    painter.drawText(QPoint(96, 256), IntervalExplanation());
 }
 
 QImage DrawProgramIcon(int size) {

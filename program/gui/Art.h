@@ -3,11 +3,21 @@
 
 #include <QImage>
 
+class QPainter;
+
 namespace torv::gui {
 
-// 405 x 304: a welcome heading, what the program is for, and the folder and camera
-// icons under the main window's two click areas with a line of explanation each.
-QImage DrawBackground();
+// The texts of the main window's background, in the window language; a screen reader
+// reads them from the window's accessible names and descriptions.
+QString WelcomeHeading();
+QString WelcomeText();
+QString SaveAllExplanation();
+QString IntervalExplanation();
+
+// 405 x 304 units: a welcome heading, what the program is for, and the folder and
+// camera icons under the main window's two click areas with a line of explanation
+// each. Drawn at the resolution of the painter's device, so sharp at any scale.
+void DrawBackground(QPainter& painter);
 
 // The sizes the icon is installed in for desktops and software centres.
 inline constexpr int ProgramIconSizes[] = {16, 24, 32, 48, 64, 128, 256};

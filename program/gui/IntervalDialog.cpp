@@ -41,18 +41,18 @@ IntervalDialog::IntervalDialog(torv::JobServices* services)
     browseButton = MakeBrowseButton(this, {296, 48, 85, 21}, false);
     formatStepLabel =
         Make<QLabel>(this, "formatStepLabel", {4, 84, 202, 15}, tr("2.保存形式を指定してください"));
-    jpegRadio = Make<QRadioButton>(this, "jpegRadio", {20, 108, 189, 17}, "JPEG");
+    jpegRadio = Make<QRadioButton>(this, "jpegRadio", {20, 108, 189, 17}, "&JPEG");
     jpegRadio->setChecked(true);
     qualityLabel = MakeReadOut(this, "qualityLabel", {36, 132, 45, 15});
     SetFittedText(qualityLabel, tr("圧縮率"));  // until the quality is first changed
     qualitySlider = MakeQualitySlider(this, {136, 128, 257, 21});
-    bmpRadio = Make<QRadioButton>(this, "bmpRadio", {20, 160, 189, 17}, tr("Windowsビットマップ"));
+    bmpRadio = Make<QRadioButton>(this, "bmpRadio", {20, 160, 189, 17}, tr("&Windowsビットマップ"));
     intervalStepLabel = Make<QLabel>(this, "intervalStepLabel", {4, 188, 202, 15},
                                      tr("3.撮影間隔を指定してください"));
     intervalLabel = MakeReadOut(this, "intervalLabel", {36, 212, 15, 15});
     intervalSlider =
         MakeTrackBar(this, "intervalSlider", {132, 212, 257, 17}, torv::MinIntervalSeconds,
-                     torv::MaxIntervalSeconds, torv::DefaultIntervalSeconds);
+                     torv::MaxIntervalSeconds, torv::DefaultIntervalSeconds, 60);
     for (QSlider* bar : {qualitySlider, intervalSlider}) SetThumbLength(bar, ThumbPixels);
     statusLabel = MakeReadOut(this, "statusLabel", {20, 244, 377, 40});
     statusLabel->setFont(JapaneseFont(12, false));
@@ -63,11 +63,11 @@ IntervalDialog::IntervalDialog(torv::JobServices* services)
     stepTimer = new QTimer(this);
     stepTimer->setObjectName("stepTimer");
 
-    setTabOrder(directoryEdit, jpegRadio);
-    setTabOrder(jpegRadio, qualitySlider);
-    setTabOrder(qualitySlider, bmpRadio);
-    setTabOrder(bmpRadio, intervalSlider);
-    setTabOrder(intervalSlider, startStopButton);
+    folderStepLabel->setBuddy(directoryEdit);
+    qualityLabel->setBuddy(qualitySlider);
+    intervalStepLabel->setBuddy(intervalSlider);
+    SetTabOrder({directoryEdit, browseButton, jpegRadio, qualitySlider, bmpRadio, intervalSlider,
+                 startStopButton});
 
     connect(browseButton, &QPushButton::clicked, this, &IntervalDialog::OnBrowse);
     connect(jpegRadio, &QRadioButton::clicked, this, &IntervalDialog::OnFormatChosen);

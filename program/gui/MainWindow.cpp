@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
 #include <QMouseEvent>
-#include <QPixmap>
+#include <QPainter>
 #include <QPushButton>
 
 #include "Art.h"
@@ -10,6 +10,11 @@
 #include "WindowStyle.h"
 
 namespace torv::gui {
+
+void BackgroundView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    DrawBackground(painter);
+}
 
 void ClickableImage::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -23,21 +28,26 @@ MainWindow::MainWindow() {
     SetBackground(this, Qt::white);
     setFont(JapaneseFont(12, false));
 
-    backgroundLabel = Make<QLabel>(this, "backgroundLabel", {0, 0, 400, 300});
-    backgroundLabel->setPixmap(QPixmap::fromImage(DrawBackground()));
-    backgroundLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    background = Make<BackgroundView>(this, "background", {0, 0, 400, 300});
+    background->setAccessibleName(WelcomeHeading());
+    background->setAccessibleDescription(WelcomeText());
     saveAllButton = Make<QPushButton>(this, "saveAllButton", {92, 140, 297, 25},
                                       tr("カメラ内画像をフォルダに連続セーブ"));
     intervalButton =
         Make<QPushButton>(this, "intervalButton", {92, 212, 297, 25}, tr("指定時間間隔で連続撮影"));
-    for (QPushButton* button : {saveAllButton, intervalButton}) {
-        MakeLinkButton(button, JapaneseFont(12, true, true), Qt::AlignLeft);
-        button->setFocusPolicy(Qt::NoFocus);
-    }
     saveAllIcon = Make<ClickableImage>(this, "saveAllIcon", {36, 140, 45, 49});
     intervalIcon = Make<ClickableImage>(this, "intervalIcon", {36, 216, 49, 45});
-    for (ClickableImage* image : {saveAllIcon, intervalIcon})
-        image->setCursor(Qt::PointingHandCursor);
+    const std::pair<QPushButton*, ClickableImage*> actions[] = {{saveAllButton, saveAllIcon},
+                                                                {intervalButton, intervalIcon}};
+    for (auto [button, icon] : actions) {
+        MakeLinkButton(button, JapaneseFont(12, true, true), Qt::AlignLeft);
+        // This window is no dialog, so no button answers Enter unless told to.
+        button->setAutoDefault(true);
+        icon->setCursor(Qt::PointingHandCursor);
+        icon->setAccessibleName(button->text());
+    }
+    saveAllButton->setAccessibleDescription(SaveAllExplanation());
+    intervalButton->setAccessibleDescription(IntervalExplanation());
 
     connect(saveAllButton, &QPushButton::clicked, this, &MainWindow::OnSaveAll);
     connect(saveAllIcon, &ClickableImage::clicked, this, &MainWindow::OnSaveAll);

@@ -1,5 +1,5 @@
 // The main window: the background picture and the two actions, each with a link
-// button and a clickable icon.
+// button, which takes the keyboard, and a clickable icon.
 #pragma once
 
 #include <QLabel>
@@ -24,12 +24,21 @@ class ClickableImage : public QLabel {
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
+// The background picture, painted afresh at the device-pixel ratio of its screen.
+class BackgroundView : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
     MainWindow();
 
-    QLabel* backgroundLabel;
+    BackgroundView* background;
     QPushButton* saveAllButton;
     QPushButton* intervalButton;
     ClickableImage* saveAllIcon;

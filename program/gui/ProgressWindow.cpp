@@ -9,7 +9,7 @@
 namespace torv::gui {
 
 ProgressWindow::ProgressWindow(QWidget* owner) : StatusWindow(owner) {
-    bevel = MakeStatusWindow(this, "ProgressWindow", "ProgressDialog", {352, 67},
+    bevel = MakeStatusWindow(this, "ProgressWindow", tr("保存しています"), {352, 67},
                              QColor(128, 0, 255), JapaneseFont(12, false));
     statusLabel = Make<QLabel>(this, "statusLabel", {21, 15, 27, 12});
     SetStatusText("Label");
@@ -17,6 +17,7 @@ ProgressWindow::ProgressWindow(QWidget* owner) : StatusWindow(owner) {
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
+    progressBar->setAccessibleName(windowTitle());
 }
 
 void ProgressWindow::SetStatusText(const QString& text) { SetFittedText(statusLabel, text); }

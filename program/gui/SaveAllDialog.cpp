@@ -41,26 +41,25 @@ SaveAllDialog::SaveAllDialog(torv::JobServices* services)
     browseButton = MakeBrowseButton(this, {336, 60, 57, 21}, true);
     formatStepLabel =
         Make<QLabel>(this, "formatStepLabel", {8, 96, 201, 15}, tr("2.保存形式を指定してください"));
-    jpegRadio = Make<QRadioButton>(this, "jpegRadio", {20, 116, 189, 17}, "JPEG");
+    jpegRadio = Make<QRadioButton>(this, "jpegRadio", {20, 116, 189, 17}, "&JPEG");
     jpegRadio->setChecked(true);
     qualityLabel = MakeReadOut(this, "qualityLabel", {36, 140, 45, 15});
-    qualitySlider = MakeQualitySlider(this, {120, 136, 273, 21});
-    bmpRadio = Make<QRadioButton>(this, "bmpRadio", {20, 168, 189, 17}, tr("Windowsビットマップ"));
+    qualitySlider = MakeQualitySlider(this, {136, 136, 257, 21});
+    bmpRadio = Make<QRadioButton>(this, "bmpRadio", {20, 168, 189, 17}, tr("&Windowsビットマップ"));
     previewLabel = Make<QLabel>(this, "previewLabel", {20, 196, 160, 120});
     previewLabel->setScaledContents(true);
     toneCorrectionCheck =
         Make<QCheckBox>(this, "toneCorrectionCheck", {16, 328, 121, 25}, tr("自動階調補正"));
     saturationCheck = Make<QCheckBox>(this, "saturationCheck", {144, 328, 121, 25}, tr("彩度強化"));
-    pseudoSxgaCheck = Make<QCheckBox>(this, "pseudoSxgaCheck", {248, 328, 121, 25}, tr("擬似SXGA"));
+    pseudoSxgaCheck =
+        Make<QCheckBox>(this, "pseudoSxgaCheck", {248, 328, 121, 25}, tr("擬似&SXGA"));
     runButton = MakeRunButton(this, "runButton", {296, 368, 101, 25}, tr("実行"));
 
-    setTabOrder(directoryEdit, bmpRadio);
-    setTabOrder(bmpRadio, jpegRadio);
-    setTabOrder(jpegRadio, qualitySlider);
-    setTabOrder(qualitySlider, runButton);
-    setTabOrder(runButton, toneCorrectionCheck);
-    setTabOrder(toneCorrectionCheck, saturationCheck);
-    setTabOrder(saturationCheck, pseudoSxgaCheck);
+    previewLabel->setAccessibleName(tr("プレビュー"));
+    folderStepLabel->setBuddy(directoryEdit);
+    qualityLabel->setBuddy(qualitySlider);
+    SetTabOrder({directoryEdit, browseButton, jpegRadio, qualitySlider, bmpRadio,
+                 toneCorrectionCheck, saturationCheck, pseudoSxgaCheck, runButton});
 
     connect(jpegRadio, &QRadioButton::clicked, this, &SaveAllDialog::OnFormatChosen);
     connect(bmpRadio, &QRadioButton::clicked, this, &SaveAllDialog::OnFormatChosen);

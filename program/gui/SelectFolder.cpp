@@ -5,9 +5,9 @@
 
 namespace torv::gui {
 
-QString SelectFolder(QWidget* owner) {
+QString SelectFolder(QWidget* owner, const QString& start) {
     return QFileDialog::getExistingDirectory(
-        owner, QCoreApplication::translate("SelectFolder", "フォルダを選んで下さい"), QString(),
+        owner, QCoreApplication::translate("SelectFolder", "フォルダを選んで下さい"), start,
         QFileDialog::ShowDirsOnly);
 }
 

@@ -7,7 +7,8 @@ class QWidget;
 
 namespace torv::gui {
 
-// Lets the user choose a directory; its full path, or empty when cancelled.
-QString SelectFolder(QWidget* owner);
+// Lets the user choose a directory, starting at `start`; its full path, or empty when
+// cancelled.
+QString SelectFolder(QWidget* owner, const QString& start);
 
 }  // namespace torv::gui

@@ -15,6 +15,7 @@ ShootingWindow::ShootingWindow(QWidget* owner) : StatusWindow(owner) {
     SetStatusText("Label");
     previewLabel = Make<QLabel>(this, "previewLabel", {10, 28, 200, 150});
     previewLabel->setScaledContents(true);
+    previewLabel->setAccessibleName(windowTitle());
 }
 
 void ShootingWindow::SetStatusText(const QString& text) { SetFittedText(statusLabel, text); }

@@ -40,9 +40,11 @@ void SetBackground(QWidget* widget, const QColor& colour) {
 void MakeLinkButton(QAbstractButton* button, const QFont& font, Qt::AlignmentFlag alignment) {
     button->setFont(font);
     button->setCursor(Qt::PointingHandCursor);
+    // The frame is there, unseen, without focus too, so the caption never moves.
     button->setStyleSheet(
-        QString("QAbstractButton { color: blue; border: none; padding: 0; margin: 0;"
-                " text-align: %1; background: transparent; }"
+        QString("QAbstractButton { color: blue; border: 1px solid transparent; padding: 0;"
+                " margin: 0; text-align: %1; background: transparent; }"
+                "QAbstractButton:focus { border: 1px dotted blue; }"
                 "QAbstractButton:disabled { color: gray; }")
             .arg(alignment == Qt::AlignLeft ? "left" : "center"));
 }
@@ -82,17 +84,25 @@ void SetFittedText(QLabel* label, const QString& text) {
     label->adjustSize();
 }
 
-QSlider* MakeTrackBar(QWidget* parent, const char* name, QRect place, int low, int high,
-                      int value) {
+QSlider* MakeTrackBar(QWidget* parent, const char* name, QRect place, int low, int high, int value,
+                      int pageStep) {
     auto* bar = Make<QSlider>(parent, name, place);
     bar->setOrientation(Qt::Horizontal);
     bar->setRange(low, high);
     bar->setValue(value);
     bar->setSingleStep(1);
-    bar->setPageStep(1);
+    bar->setPageStep(pageStep);
     bar->setTickInterval(1);
     bar->setTickPosition(QSlider::TicksBelow);
     return bar;
+}
+
+void SetTabOrder(std::initializer_list<QWidget*> widgets) {
+    QWidget* previous = nullptr;
+    for (QWidget* widget : widgets) {
+        if (previous != nullptr) QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <initializer_list>
 
 #include "Picture.h"
 
@@ -26,7 +27,8 @@ QFont JapaneseFont(int pixelSize, bool bold, bool underline = false);
 void SetTextColour(QWidget* widget, const QColor& colour);
 void SetBackground(QWidget* widget, const QColor& colour);
 
-// A flat, link-style button: blue text, flush left or centred, hand cursor.
+// A flat, link-style button: blue text, flush left or centred, hand cursor, a dotted
+// frame while it has the keyboard focus.
 void MakeLinkButton(QAbstractButton* button, const QFont& font, Qt::AlignmentFlag alignment);
 
 // Fixed client area, a close box only, centred on the desktop.
@@ -58,8 +60,12 @@ T* Make(QWidget* parent, const char* name, QRect place, const QString& caption) 
     return widget;
 }
 
-// A horizontal track bar: one tick per step, ticks below.
-QSlider* MakeTrackBar(QWidget* parent, const char* name, QRect place, int low, int high, int value);
+// A horizontal track bar: one tick per step, ticks below; the arrow keys move it by
+// one, Page Up and Page Down by `pageStep`.
+QSlider* MakeTrackBar(QWidget* parent, const char* name, QRect place, int low, int high, int value,
+                      int pageStep);
+// Tab moves through `widgets` in this order.
+void SetTabOrder(std::initializer_list<QWidget*> widgets);
 // Gives a track bar's thumb its own length along the bar, whatever the widget style.
 void SetThumbLength(QSlider* trackBar, int pixels);
 

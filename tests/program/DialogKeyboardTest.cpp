@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "Art.h"
 #include "DefaultFolder.h"
 #include "FakeJob.h"
 #include "IntervalDialog.h"
@@ -31,7 +34,9 @@ namespace {
 
 using gui::IntervalDialog;
 using gui::MainWindow;
+using gui::ProgressWindow;
 using gui::SaveAllDialog;
+using gui::ShootingWindow;
 
 void AtNextEvents(std::function<void()> check) { QTimer::singleShot(0, std::move(check)); }
 
@@ -72,6 +77,132 @@ TEST(DialogKeyboardTest, EnterStartsNoRunButSpaceOnTheFocusedButtonDoes) {
     QTest::keyClick(interval.startStopButton, Qt::Key_Space);
     EXPECT_TRUE(interval.stepTimer->isActive());
     interval.reject();
+}
+
+QString FocusName() {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName() : "(nothing)";
+}
+
+// A key to whatever has the keyboard focus, as the keyboard sends it.
+void Press(Qt::Key key) {
+    if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, key);
+}
+
+// The controls Tab visits from the focused one round to it again.
+QStringList TabRound() {
+    QStringList round{FocusName()};
+    for (Press(Qt::Key_Tab); FocusName() != round.front() && round.size() < 20; Press(Qt::Key_Tab))
+        round << FocusName();
+    return round;
+}
+
+TEST(DialogKeyboardTest, EveryActionIsReachableFromTheKeyboardAlone) {
+    FakeServices services;
+    MainWindow main;
+    SaveAllDialog saveAll(&services);
+    IntervalDialog interval(&services);
+    main.SetDialogs(&saveAll, &interval);
+    QStringList chosenIn;
+    for (gui::FolderChooser* chooser : {&saveAll.selectFolder, &interval.selectFolder})
+        *chooser = [&](QWidget* owner, const QString&) {
+            chosenIn << owner->objectName();
+            return QString("/chosen");
+        };
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    EXPECT_EQ(FocusName(), "saveAllButton");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), "intervalButton");
+
+    struct Visit {
+        Qt::Key opener;
+        QDialog* dialog;
+        QStringList tabRound;
+        Qt::Key back;  // from the main window's action just used to the next one
+    } visits[] = {
+        {Qt::Key_Return,
+         &interval,
+         {"directoryEdit", "browseButton", "jpegRadio", "qualitySlider", "intervalSlider",
+          "startStopButton"},
+         Qt::Key_Backtab},
+        {Qt::Key_Space,
+         &saveAll,
+         {"directoryEdit", "browseButton", "jpegRadio", "qualitySlider", "toneCorrectionCheck",
+          "saturationCheck", "pseudoSxgaCheck", "runButton"},
+         Qt::Key_Tab},
+    };
+    for (const Visit& visit : visits) {
+        const QString action = FocusName();
+        bool visited = false;
+        AtNextEvents([&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(visit.dialog));
+            EXPECT_EQ(TabRound(), visit.tabRound);
+            Press(Qt::Key_Tab);  // to the browse button
+            Press(Qt::Key_Space);
+            EXPECT_EQ(visit.dialog->findChild<QLineEdit*>("directoryEdit")->text(), "/chosen");
+            Press(Qt::Key_Escape);
+            visited = true;
+        });
+        Press(visit.opener);
+        EXPECT_TRUE(visited);
+        EXPECT_FALSE(visit.dialog->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        EXPECT_EQ(FocusName(), action) << "back where the user left the main window";
+        Press(visit.back);
+    }
+    EXPECT_EQ(chosenIn, QStringList({"IntervalDialog", "SaveAllDialog"}));
+    EXPECT_TRUE(services.files.empty()) << "no key along the way starts a run";
+}
+
+TEST(DialogKeyboardTest, EveryControlHasANameForScreenReaders) {
+    MainWindow main;
+    SaveAllDialog saveAll;
+    IntervalDialog interval;
+    ProgressWindow progress(nullptr);
+    ShootingWindow shooting(nullptr);
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{&main, &saveAll, &interval, &progress, &shooting}) {
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            const bool named = widget->focusPolicy() != Qt::NoFocus ||
+                               qobject_cast<gui::ClickableImage*>(widget) != nullptr ||
+                               qobject_cast<QProgressBar*>(widget) != nullptr ||
+                               widget->objectName() == "previewLabel" ||
+                               widget->objectName() == "background";
+            if (!named) continue;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+                << window->objectName().toStdString() << " " << widget->objectName().toStdString();
+        }
+    }
+}
+
+// The share of 2 x 2 pixel blocks in `area` whose four pixels are not all alike: none
+// where a picture drawn at half the resolution was doubled.
+double DetailedBlocks(const QImage& image, QRect area) {
+    int detailed = 0, blocks = 0;
+    for (int y = area.top(); y + 1 <= area.bottom(); y += 2)
+        for (int x = area.left(); x + 1 <= area.right(); x += 2, ++blocks) {
+            const QRgb corner = image.pixel(x, y);
+            detailed += image.pixel(x + 1, y) != corner || image.pixel(x, y + 1) != corner ||
+                        image.pixel(x + 1, y + 1) != corner;
+        }
+    return double(detailed) / blocks;
+}
+
+TEST(DialogKeyboardTest, TheProgramsArtIsDrawnAtTheDevicePixelRatio) {
+    MainWindow main;
+    QImage twice(main.size() * 2, QImage::Format_RGB32);
+    twice.setDevicePixelRatio(2);
+    twice.fill(Qt::black);
+    main.render(&twice);
+    ASSERT_EQ(twice.pixelColor(799, 599), QColor(Qt::white)) << "drawn over the whole image";
+    EXPECT_GT(DetailedBlocks(twice, {0, 0, 800, 88}), 0.05) << "the heading band";
+    EXPECT_GT(DetailedBlocks(twice, {72, 280, 100, 100}), 0.05) << "the folder icon";
+    const QImage icon = gui::DrawProgramIcon(64);
+    EXPECT_EQ(icon.size(), QSize(64, 64));
+    EXPECT_GT(DetailedBlocks(icon, icon.rect()), 0.05);
 }
 
 // Escape and a close request leave a status window up; the run goes on to its end.

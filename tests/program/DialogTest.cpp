@@ -74,12 +74,36 @@ TEST(DialogTest, TrackBarReadOutsFollowThePositionToBothEnds) {
     for (const Case& c : cases) {
         c.bar->setValue(c.position);
         EXPECT_EQ(c.label->text(), c.text);
+        EXPECT_FALSE(c.label->geometry().intersects(c.bar->geometry())) << c.text.toStdString();
     }
     // From the keyboard as well.
     QTest::keyClick(saveAll.qualitySlider, Qt::Key_Home);
     EXPECT_EQ(saveAll.qualityLabel->text(), "圧縮率：1%");
     QTest::keyClick(interval.intervalSlider, Qt::Key_End);
     EXPECT_EQ(interval.intervalLabel->text(), "6800秒");
+}
+
+TEST(DialogTest, SlidersStepByOneOnArrowKeysAndByAPageOnPageKeys) {
+    SaveAllDialog saveAll;
+    IntervalDialog interval;
+    struct Case {
+        QSlider* bar;
+        int from;
+        Qt::Key key;
+        int to;
+    } cases[] = {
+        {interval.intervalSlider, 20, Qt::Key_Right, 21},
+        {interval.intervalSlider, 20, Qt::Key_PageUp, 80},  // a minute
+        {interval.intervalSlider, 6800, Qt::Key_PageDown, 6740},
+        {interval.intervalSlider, 30, Qt::Key_PageDown, 10},
+        {saveAll.qualitySlider, 90, Qt::Key_Left, 89},
+        {saveAll.qualitySlider, 90, Qt::Key_PageDown, 80},
+    };
+    for (const Case& c : cases) {
+        c.bar->setValue(c.from);
+        QTest::keyClick(c.bar, c.key);
+        EXPECT_EQ(c.bar->value(), c.to) << c.bar->objectName().toStdString() << " from " << c.from;
+    }
 }
 
 TEST(DialogTest, FormatButtonsEnableTheQualityTrackBar) {
@@ -105,8 +129,13 @@ TEST(DialogTest, FolderSelectionKeepsTheDirectoryWhenCancelled) {
         SaveAllDialog saveAll;
         IntervalDialog interval;
         QWidget* owners[2] = {};
-        saveAll.selectFolder = [&](QWidget* owner) { return owners[0] = owner, c.chosen; };
-        interval.selectFolder = [&](QWidget* owner) { return owners[1] = owner, c.chosen; };
+        QStringList starts;
+        saveAll.selectFolder = [&](QWidget* owner, const QString& start) {
+            return owners[0] = owner, starts << start, c.chosen;
+        };
+        interval.selectFolder = [&](QWidget* owner, const QString& start) {
+            return owners[1] = owner, starts << start, c.chosen;
+        };
         saveAll.directoryEdit->setText("/before");
         interval.directoryEdit->setText("/before");
         saveAll.browseButton->click();
@@ -115,6 +144,7 @@ TEST(DialogTest, FolderSelectionKeepsTheDirectoryWhenCancelled) {
         EXPECT_EQ(interval.directoryEdit->text(), c.expected);
         EXPECT_EQ(owners[0], &saveAll);
         EXPECT_EQ(owners[1], &interval);
+        EXPECT_EQ(starts, QStringList({"/before", "/before"})) << "opens at the folder shown";
     }
 }
 
@@ -275,8 +305,9 @@ TEST(DialogTest, CloseRequestsDuringARunStopItAfterThePictureInHandAndTell) {
         saveAll.directoryEdit->setText("/pics");
         interval.directoryEdit->setText("/pics");
         QStringList shown;
-        saveAll.showMessage = [&](QWidget*, const QString& text, QMessageBox::Icon) {
+        saveAll.showMessage = [&](QWidget*, const QString& text, QMessageBox::Icon icon) {
             EXPECT_TRUE(saveAll.isVisible()) << "the message comes before the dialog closes";
+            EXPECT_EQ(icon, QMessageBox::Information);
             shown << text;
         };
         const bool quitAsked = QuitAskedDuring(main, [&] {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <cstdlib>
 #include <functional>
 
@@ -63,10 +64,17 @@ TEST(WindowLanguageTest, AJapaneseLocaleShowsJapaneseAndAnyOtherEnglishThroughou
         ASSERT_TRUE(UseLocale(locale)) << locale;
         const bool japanese = locale[0] == 'j';
         Windows windows;
+        // As read: a mnemonic's marker only underlines its letter.
         for (const Row& row : rows)
-            EXPECT_EQ(row.text(windows).toStdString(),
+            EXPECT_EQ(row.text(windows).remove('&').toStdString(),
                       (japanese ? row.japanese : row.english).toStdString())
                 << locale;
+        for (auto [label, slider] :
+             {std::pair{windows.saveAll.qualityLabel, windows.saveAll.qualitySlider},
+              std::pair{windows.interval.qualityLabel, windows.interval.qualitySlider}}) {
+            slider->setValue(100);  // the widest read-out
+            EXPECT_FALSE(label->geometry().intersects(slider->geometry())) << locale;
+        }
     }
     UseLocale("ja_JP.UTF-8");  // as the other tests of this program expect
 }

@@ -5,7 +5,7 @@
     <name>ActionControls</name>
     <message>
         <source>参照...</source>
-        <translation>Browse...</translation>
+        <translation>&amp;Browse...</translation>
     </message>
     <message>
         <source>圧縮率は高いほうが高画質ですがファイルサイズが大きくなります</source>
@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>圧縮率：%1%</source>
-        <translation>Quality: %1%</translation>
+        <translation>&amp;Quality: %1%</translation>
     </message>
 </context>
 <context>
@@ -52,7 +52,7 @@ Connect the camera with a USB cable, set it to camera mode, switch it on and cli
     </message>
     <message>
         <source>1.参照を押して画像の保存先を指定してください</source>
-        <translation>1. Press Browse and choose a folder</translation>
+        <translation>1. Press Browse and choose a &amp;folder</translation>
     </message>
     <message>
         <source>2.保存形式を指定してください</source>
@@ -60,30 +60,37 @@ Connect the camera with a USB cable, set it to camera mode, switch it on and cli
     </message>
     <message>
         <source>圧縮率</source>
-        <translation>Quality</translation>
-    </message>
-    <message>
-        <source>Windowsビットマップ</source>
-        <translation>Windows bitmap</translation>
+        <translation>&amp;Quality</translation>
     </message>
     <message>
         <source>3.撮影間隔を指定してください</source>
-        <translation>3. Choose the interval</translation>
+        <translation>3. Choose the &amp;interval</translation>
     </message>
     <message>
         <source>%1秒</source>
         <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>&amp;Windowsビットマップ</source>
+        <translation>&amp;Windows bitmap</translation>
     </message>
 </context>
 <context>
     <name>torv::gui::MainWindow</name>
     <message>
         <source>カメラ内画像をフォルダに連続セーブ</source>
-        <translation>Save all pictures in the camera to a folder</translation>
+        <translation>&amp;Save all pictures in the camera to a folder</translation>
     </message>
     <message>
         <source>指定時間間隔で連続撮影</source>
-        <translation>Shoot at a set interval</translation>
+        <translation>Shoot at a set &amp;interval</translation>
+    </message>
+</context>
+<context>
+    <name>torv::gui::ProgressWindow</name>
+    <message>
+        <source>保存しています</source>
+        <translation>Saving</translation>
     </message>
 </context>
 <context>
@@ -94,31 +101,35 @@ Connect the camera with a USB cable, set it to camera mode, switch it on and cli
     </message>
     <message>
         <source>1.参照ボタンを押し保存先を指定してください</source>
-        <translation>1. Press Browse and choose a folder</translation>
+        <translation>1. Press Browse and choose a &amp;folder</translation>
     </message>
     <message>
         <source>2.保存形式を指定してください</source>
         <translation>2. Choose the file format</translation>
     </message>
     <message>
-        <source>Windowsビットマップ</source>
-        <translation>Windows bitmap</translation>
-    </message>
-    <message>
         <source>自動階調補正</source>
-        <translation>Auto tone</translation>
+        <translation>Auto &amp;tone</translation>
     </message>
     <message>
         <source>彩度強化</source>
-        <translation>Saturation</translation>
-    </message>
-    <message>
-        <source>擬似SXGA</source>
-        <translation>Pseudo-SXGA</translation>
+        <translation>S&amp;aturation</translation>
     </message>
     <message>
         <source>実行</source>
-        <translation>Run</translation>
+        <translation>&amp;Run</translation>
+    </message>
+    <message>
+        <source>&amp;Windowsビットマップ</source>
+        <translation>&amp;Windows bitmap</translation>
+    </message>
+    <message>
+        <source>擬似&amp;SXGA</source>
+        <translation>&amp;Pseudo-SXGA</translation>
+    </message>
+    <message>
+        <source>プレビュー</source>
+        <translation>Preview</translation>
     </message>
 </context>
 <context>
