@@ -16,6 +16,11 @@ const char PipeSeparator[] = "/";
 
 const Driver* currentDriver = nullptr;
 
+// The member the first discovery opened while this library is loaded (empty before).
+// A run keeps to it: when it is gone the camera is absent, and another member that
+// stands in its place is never taken for it in the middle of a run.
+char chosenCamera[DevicePathSize];
+
 bool FitsDevicePath(const std::string& path) {
     return path.size() + std::strlen(PipeSeparator) + std::strlen(DataPipeName) <
            static_cast<size_t>(DevicePathSize);
@@ -39,13 +44,19 @@ const Driver& CurrentDriver() { return currentDriver != nullptr ? *currentDriver
 const Driver& UseDriver(const Driver& driver) {
     const Driver& previous = CurrentDriver();
     currentDriver = &driver;
+    chosenCamera[0] = '\0';  // another platform: its members are new
     return previous;
 }
 
 Handle OpenCamera() {
+    const bool chosen = chosenCamera[0] != '\0';
     for (const std::string& member : CurrentDriver().listMembers()) {
+        if (chosen && member != chosenCamera) continue;
         Handle handle = OpenInterfaceMember(member);
-        if (handle != InvalidHandle) return handle;
+        if (handle != InvalidHandle) {
+            std::memcpy(chosenCamera, member.c_str(), member.size() + 1);
+            return handle;
+        }
     }
     return InvalidHandle;
 }

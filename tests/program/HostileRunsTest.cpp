@@ -185,6 +185,31 @@ TEST_F(HostileRunsTest, ACameraThatDiesEndsTheRunWithWhatWasSavedIntact) {
     ExpectSavedAsStored(folders[0], stored);
 }
 
+// A second camera attached beside the first holds other pictures under the same
+// numbers: the run must never take them for the lost camera's.
+TEST_F(HostileRunsTest, ARunKeepsToItsCameraWhenASecondOneStaysAttached) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(40);
+    const std::vector<Picture> stored = DecodedStore(camera);
+    const std::vector<std::filesystem::path> files = FilesIn(camera.StoreDir());
+    const std::filesystem::path otherStore = camera.RuntimeDir() / "other-store";
+    std::filesystem::create_directory(otherStore);
+    for (size_t i = 0; i < files.size(); ++i)  // the same pictures in the opposite order
+        std::filesystem::copy_file(files[i], otherStore / files[files.size() - 1 - i].filename());
+    ASSERT_TRUE(camera.Start({"--name", "camera1", "--store", otherStore.string()}));
+
+    const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
+    ASSERT_TRUE(saveAll->WaitForSaved(3)) << saveAll->Errors();
+    camera.KillFirst();
+    EXPECT_EQ(saveAll->Wait(), 7) << saveAll->Errors();
+    EXPECT_NE(saveAll->Errors().find("of 40 pictures could not be fetched"), std::string::npos)
+        << saveAll->Errors();
+    const std::vector<std::filesystem::path> folders = Folders(output);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_LT(FilesIn(folders[0]).size(), 40u);
+    ExpectSavedAsStored(folders[0], stored);
+}
+
 TEST_F(HostileRunsTest, AnIntervalRunEndsWhenTheCameraStopsAnswering) {
     ASSERT_TRUE(camera.Start());
     TorvRun interval(logs, "interval",

@@ -124,6 +124,13 @@ void EmulatorProcess::Kill() {
     children_.clear();
 }
 
+void EmulatorProcess::KillFirst() {
+    if (children_.empty()) return;
+    kill(children_.front().pid, SIGKILL);
+    WaitFor(children_.front().pid, StopTimeout);
+    children_.erase(children_.begin());
+}
+
 std::string EmulatorProcess::ChildErrors(const Child& child) const {
     std::ifstream file(child.stderrFile);
     std::ostringstream text;

@@ -52,6 +52,8 @@ class EmulatorProcess {
     void Signal(int signal);
     // SIGKILL to every camera: their sockets stay behind with nobody serving them.
     void Kill();
+    // The same to the camera started first only.
+    void KillFirst();
 
   private:
     struct Child {

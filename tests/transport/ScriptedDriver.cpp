@@ -13,6 +13,7 @@
 
 #include "DriverProtocol.h"
 #include "RuntimeDirectory.h"
+#include "Transport.h"
 
 namespace vindel::testing {
 namespace {
@@ -48,6 +49,8 @@ uint32_t Word(const uint8_t* in) {
 }  // namespace
 
 ScriptedDriver::ScriptedDriver(Misbehaviour misbehaviour) : misbehaviour_(misbehaviour) {
+    // A camera of its own, as a freshly loaded library finds it.
+    UseDriver(SocketDriver());
     classDirectory_ = torv::CameraClassDirectory(torv::IfMissing::Create).value();
 
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
