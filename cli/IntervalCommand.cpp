@@ -14,8 +14,8 @@
 #include "MessageLanguage.h"
 #include "OptionParser.h"
 #include "RunReport.h"
-#include "SystemServices.h"
 #include "TerminalJob.h"
+#include "TerminalServices.h"
 #include "TerminalText.h"
 
 namespace torv::cli {
@@ -156,7 +156,8 @@ int CheckCamera(JobServices& services) {
         return ExitNoLibrary;
     }
     if (!camera->IsPresent()) {
-        std::fprintf(stderr, "torv interval: %s\n", JobText(CameraNotFoundText));
+        std::fprintf(stderr, "torv interval: %s\n",
+                     CameraFaultText(services, CameraNotFoundText).c_str());
         return ExitNoCamera;
     }
     return ExitSuccess;
@@ -243,7 +244,7 @@ int RunInterval(Arguments arguments) {
         return *exit;
     options.jpeg = !bmp;
 
-    SystemServices services;
+    TerminalServices services("torv interval: ");
     const SteadyTime start = std::chrono::steady_clock::now();
     IntervalSchedule::Ends ends;
     if (const std::optional<int> exit = TakeEnds(endOptions, services.Now(), start, &ends))
@@ -295,7 +296,8 @@ int RunInterval(Arguments arguments) {
         empty += last == StepOutcome::NothingFetched;
         if (last == StepOutcome::NothingFetched && !CameraAnswers(services)) {
             run.Stop();
-            std::fprintf(stderr, "torv interval: %s\n", JobText(CameraLostText));
+            std::fprintf(stderr, "torv interval: %s\n", 
+                     CameraFaultText(services, CameraLostText).c_str());
             outcome = "camera-lost";
             exit = ExitCameraLost;
             break;

@@ -9,8 +9,8 @@
 #include "RunReport.h"
 #include "SaveAll.h"
 #include "SavedPictureIndex.h"
-#include "SystemServices.h"
 #include "TerminalJob.h"
+#include "TerminalServices.h"
 #include "TerminalText.h"
 
 namespace torv::cli {
@@ -187,7 +187,7 @@ int RunSaveAll(Arguments arguments) {
         report.End("hook-failed", 0, 0, ExitHookFailed);
         return ExitHookFailed;
     }
-    SystemServices services;
+    TerminalServices services("torv save-all: ");
     TerminalSaveAllView view(options, status, report);
     const InterruptRequest interrupt;
     const SaveAllResult result = torv::RunSaveAll(

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "CameraLibrary.h"
 #include "Commands.h"
 #include "JobTexts.h"
 #include "MessageLanguage.h"
 #include "OptionParser.h"
 #include "TerminalJob.h"
+#include "TerminalServices.h"
 #include "TerminalText.h"
 
 namespace torv::cli {
@@ -20,11 +20,12 @@ void PrintStatusHelp() {
         "Usage: torv status [--json]\n"
         "Loads libVindel.so as TORVTool does, asks whether a camera answers and how\n"
         "many pictures it holds. The library's own lines (\"Attempting to open ...\")\n"
-        "come first.\n"
+        "come first. A camera another process keeps is waited for at most 30 s.\n"
         "  --json   one JSON object on stdout instead, {\"event\":\"status\",\"camera\":\n"
         "           true|false, \"pictures\": N or null, \"exit\": N}; the library's lines\n"
         "           go to stderr then\n"
-        "Exit status: 0 camera found, 3 libVindel.so cannot be loaded, 4 no camera,\n"
+        "Exit status: 0 camera found, 3 libVindel.so cannot be loaded, 4 no camera (or\n"
+        "it stayed in use by another process),\n"
         "7 a camera answers but not the picture count request.\n"));
 }
 
@@ -65,7 +66,8 @@ int RunStatus(Arguments arguments) {
         return UsageError("status",
                           Formatted(TerminalText("unexpected argument '%s'"), operands[0].c_str()));
     if (json) return RunJsonStatus();
-    auto library = CameraLibrary::Load();
+    TerminalServices services("torv status: ");
+    const std::unique_ptr<CameraPort> library = services.LoadCameraLibrary();
     if (!library) {
         std::fprintf(
             stderr,
@@ -74,13 +76,17 @@ int RunStatus(Arguments arguments) {
     }
     if (!library->IsPresent()) {
         std::fflush(stdout);
-        std::fprintf(stderr, TerminalText("torv status: no camera answers\n"));
+        if (const std::string user = services.CameraUser(); !user.empty())
+            std::fprintf(stderr, "torv status: %s%s\n", JobText(CameraInUseText), user.c_str());
+        else
+            std::fprintf(stderr, TerminalText("torv status: no camera answers\n"));
         return ExitNoCamera;
     }
     int32_t count = library->PictureCount();
     if (count < 0) {
         std::fflush(stdout);
-        std::fprintf(stderr, "torv status: %s\n", JobText(CountFailedText));
+        std::fprintf(stderr, "torv status: %s\n",
+                     CameraFaultText(services, CountFailedText).c_str());
         return ExitCameraLost;
     }
     std::printf(

@@ -43,6 +43,18 @@ std::optional<RuntimeLock> RuntimeLock::Acquire(const char* name) {
     return Acquire(name, plain);
 }
 
+std::optional<LockHolder> RuntimeLockHolder(const char* name) {
+    std::optional<std::filesystem::path> runtime = RuntimeDirectory();
+    if (!runtime) return std::nullopt;
+    const int fd = open((*runtime / name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<LockHolder> holder;
+    // Taken for a moment when free: a waiter looking just then looks again.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) holder = HolderOf(fd);
+    close(fd);
+    return holder;
+}
+
 RuntimeLock::~RuntimeLock() {
     if (fd_ >= 0) close(fd_);
 }

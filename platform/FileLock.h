@@ -38,6 +38,10 @@ class RuntimeLock {
     int fd_;
 };
 
+// The process holding <runtime>/<name> at this moment; empty when the lock is free or
+// its file cannot be looked at.
+std::optional<LockHolder> RuntimeLockHolder(const char* name);
+
 // Opens path for reading and writing only when it is a regular file of the effective user and no
 // part of its last step is a link; created (mode 0600) when missing. -1 otherwise,
 // with errno set (ELOOP for a link, EINVAL for anything that is not such a file).

@@ -59,6 +59,8 @@ class JobServices {
     // means no fetch may go ahead.
     virtual HandOver HoldHandOver(std::string* problem) = 0;
     virtual void ReleaseHandOver() = 0;
+    // Another process keeping the camera now ("process PID (name)"); empty otherwise.
+    virtual std::string CameraUser() { return {}; }
     // Opens the temporary bitmap file a fetch left; *path names that file. Empty when it
     // cannot be opened.
     virtual std::unique_ptr<TempBitmap> OpenTempBitmap(std::filesystem::path* path) = 0;

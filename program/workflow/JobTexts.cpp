@@ -35,6 +35,11 @@ JpegMetadata PictureMetadata(const std::optional<LocalTime>& captured) {
     return {"TORV", SoftwareName(), captured};
 }
 
+std::string CameraFaultText(JobServices& services, const char* fault) {
+    const std::string user = services.CameraUser();
+    return user.empty() ? JobText(fault) : JobText(CameraInUseText) + user;
+}
+
 std::string ProgressText(int number, int count) {
     return Formatted(JobText("%d/%d枚目を処理中..."), number, count);
 }

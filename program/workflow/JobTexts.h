@@ -53,6 +53,9 @@ std::string SoftwareName();
 // The Exif of every JPEG a job writes: the camera's model, this program and its version,
 // and the moment of the shot when it is known.
 JpegMetadata PictureMetadata(const std::optional<LocalTime>& captured);
+// fault, or "the camera is in use by process PID (name)" when another process keeps it:
+// a camera that does not answer may only be busy elsewhere.
+std::string CameraFaultText(JobServices& services, const char* fault);
 
 // "i/N枚目を処理中..."
 std::string ProgressText(int number, int count);

@@ -1,33 +1,16 @@
 #include "PictureWriter.h"
 
-#include <pthread.h>
 #include <sched.h>
 
-#include <csignal>
 #include <system_error>
 #include <utility>
 
+#include "AllSignalsBlocked.h"
 #include "Enhance.h"
 
 namespace torv {
 
 namespace {
-
-// A thread started meanwhile inherits the mask: it takes none of the process's signals.
-class AllSignalsBlocked {
-  public:
-    AllSignalsBlocked() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous_);
-    }
-    ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
-    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
-
-  private:
-    sigset_t previous_;
-};
 
 // Whether this process may run on more than one processor at once.
 bool SeveralProcessors() {

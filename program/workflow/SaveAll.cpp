@@ -100,8 +100,10 @@ std::optional<Failure> PictureTurns::Save(int number) {
     Picture& picture = picture_;
     if (fetch.refused) return fetch.refused;
     if (!fetch.fetched) {
+        // Ctrl-C may have ended the library's wait for the camera: no second wait.
+        if (view_.StopRequested()) return Failure{SaveAllOutcome::Stopped, {}};
         if (view_.ReportsCameraFaults() && !camera_.IsPresent())
-            return Failure{SaveAllOutcome::CameraLost, JobText(CameraLostText)};
+            return Failure{SaveAllOutcome::CameraLost, CameraFaultText(services_, CameraLostText)};
         return std::nullopt;
     }
     const auto unreadable = [&] {
@@ -161,13 +163,14 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
     }
     if (!camera->IsPresent()) {
         camera.reset();
-        view.ShowMessage(JobText(CameraNotFoundText));
+        if (view.StopRequested()) return {SaveAllOutcome::Stopped, {}, 0};
+        view.ShowMessage(CameraFaultText(services, CameraNotFoundText));
         return {SaveAllOutcome::NoCamera, {}, 0};
     }
     const int count = camera->PictureCount();
     if (count < 0 && view.ReportsCameraFaults()) {
         camera.reset();
-        view.ShowMessage(JobText(CountFailedText));
+        view.ShowMessage(CameraFaultText(services, CountFailedText));
         return {SaveAllOutcome::CountFailed, {}, 0};
     }
     result.count = count;

@@ -12,6 +12,7 @@
 
 #include "CameraPictures.h"
 #include "FakeJob.h"
+#include "FileLock.h"
 #include "ImageFile.h"
 #include "SystemServices.h"
 #include "TestFiles.h"
@@ -75,6 +76,7 @@ class TorvRun {
         return lines;
     }
     std::string Errors() const { return ReadText(stderr_); }
+    pid_t Pid() const { return pid_; }
 
   private:
     std::filesystem::path stdout_, stderr_;
@@ -236,6 +238,120 @@ TEST_F(HostileRunsTest, AFrozenCameraEndsTheRunAfterOneFetchAndOnePresenceCheck)
     EXPECT_EQ(status, 7) << saveAll->Errors();
     EXPECT_NE(saveAll->Errors().find("The camera stopped answering"), std::string::npos);
     EXPECT_LT(waited.count(), 100) << "two deadlines, not one per remaining picture";
+}
+
+// A process that takes the runtime directory's lock NAME, writing its pid, and stops.
+class StoppedLockHolder {
+  public:
+    explicit StoppedLockHolder(const char* name) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::optional<RuntimeLock> lock = RuntimeLock::Acquire(name);
+            if (lock) raise(SIGSTOP);
+            _exit(lock ? 0 : 1);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(pid_, &status, WUNTRACED), pid_);
+        EXPECT_TRUE(WIFSTOPPED(status)) << "the lock was not taken";
+    }
+    ~StoppedLockHolder() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    // As a waiter names it; the holder is a fork of this process, with its command name.
+    std::string Named() const {
+        std::string name = ReadText("/proc/self/comm");
+        name.pop_back();  // the newline
+        return "process " + std::to_string(pid_) + " (" + name + ")";
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+bool WaitForText(const TorvRun& run, const std::string& text) {
+    for (int wait = 0; wait < 400; ++wait) {
+        if (run.Errors().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// A stopped holder of the camera lock: a command waits a bounded time, says what it
+// waits for after a second, names the holder when it gives up, and Ctrl-C ends its wait.
+TEST_F(HostileRunsTest, AStoppedLockHolderIsNamedAndCtrlCEndsTheWait) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(3);
+    const StoppedLockHolder holder(CameraLockName);
+    TorvRun status(logs, "status", {"status"});
+    const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
+    const std::string waiting = "waiting for the camera, in use by " + holder.Named();
+    ASSERT_TRUE(WaitForText(*saveAll, "torv save-all: " + waiting)) << saveAll->Errors();
+    kill(saveAll->Pid(), SIGINT);
+    EXPECT_EQ(saveAll->Wait(), 130) << saveAll->Errors();
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    EXPECT_EQ(status.Wait(), 4) << status.Errors();
+    EXPECT_NE(status.Errors().find("torv status: " + waiting), std::string::npos);
+    EXPECT_NE(status.Errors().find("torv status: The camera is in use by " + holder.Named()),
+              std::string::npos)
+        << status.Errors();
+}
+
+// Without the hand-over lock another process's fetch could replace the picture.
+TEST_F(HostileRunsTest, AnUnusableHandOverLockFailsTheFetchClearly) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(3);
+    std::filesystem::create_directory(camera.RuntimeDir() / HandOverLockName);
+    const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
+    EXPECT_EQ(saveAll->Wait(), 1) << saveAll->Errors();
+    EXPECT_NE(saveAll->Errors().find((camera.RuntimeDir() / HandOverLockName).string() +
+                                     " cannot be used: Is a directory"),
+              std::string::npos)
+        << saveAll->Errors();
+    EXPECT_TRUE(saveAll->SavedFiles().empty());
+}
+
+// Two interval runs in two processes whose steps fall at the same moments: every step
+// saves its own shot, so each picture taken is saved once.
+TEST_F(HostileRunsTest, TwoIntervalRunsStepTogetherAndEachSavesItsOwnShots) {
+    ASSERT_TRUE(camera.Start());
+    constexpr int Steps = 6;
+    std::vector<pid_t> runs;
+    for (const char* name : {"shots-a", "shots-b"}) {
+        const pid_t run = fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            NoPauseServices services;
+            Log log;
+            FakeIntervalView view(log);
+            view.directory = (camera.RuntimeDir() / name).string();
+            view.jpeg = false;
+            IntervalShooting shooting(services, view);
+            shooting.StartStop();
+            bool saved = true;
+            for (int step = 0; step < Steps; ++step) {
+                saved = shooting.Step() == StepOutcome::Saved && saved;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // distinct names
+            }
+            _exit(saved ? 0 : 1);
+        }
+        runs.push_back(run);
+    }
+    for (pid_t run : runs) {
+        int status = 0;
+        ASSERT_EQ(waitpid(run, &status, 0), run);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::vector<Picture> stored = DecodedStore(camera);
+    ASSERT_EQ(stored.size(), 2u * Steps);
+    std::vector<Picture> saved;
+    for (const char* name : {"shots-a", "shots-b"})
+        for (const std::filesystem::path& file : FilesIn(camera.RuntimeDir() / name))
+            saved.push_back(ReadImage(file).value());
+    ASSERT_EQ(saved.size(), stored.size());
+    for (size_t i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), stored[i]), 1) << "picture " << i + 1;
 }
 
 TEST_F(HostileRunsTest, AFailedCountIsReportedAsSuchAndMakesNoFolder) {
