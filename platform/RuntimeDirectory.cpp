@@ -1,5 +1,6 @@
 #include "RuntimeDirectory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,25 +38,13 @@ const char* CameraInterfaceClassName() {
     return name.c_str();
 }
 
-// A directory (not a link) owned by the effective user and not writable by group or
-// others.
-bool IsTrustedDirectory(const std::filesystem::path& path) {
-    // lstat follows a link named with a trailing slash; the name without it is the link.
-    std::string name = path.string();
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    struct stat info {};
-    if (lstat(name.c_str(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
-           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 // Creates path with mode 0700 when it is missing and asked to, then checks that it
 // can be trusted.
 std::optional<std::filesystem::path> TrustedDirectory(const std::filesystem::path& path,
                                                       IfMissing ifMissing) {
     if (ifMissing == IfMissing::Create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return std::nullopt;
-    if (!IsTrustedDirectory(path)) return std::nullopt;
+    if (DirectoryFaultOf(path).kind != DirectoryFault::None) return std::nullopt;
     return path;
 }
 
@@ -79,6 +68,27 @@ std::optional<std::filesystem::path> CheckCameraClassDirectory(IfMissing ifMissi
 }
 
 }  // namespace
+
+DirectoryFault DirectoryFaultOf(const std::filesystem::path& path) {
+    // A link named with a trailing slash is followed; the name without it is the link.
+    std::string name = path.string();
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    // Checked on the opened directory itself, not on a name that may change meanwhile.
+    const int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) return {DirectoryFault::Link, 0};
+        if (errno == ENOTDIR) return {DirectoryFault::NotADirectory, 0};
+        return {DirectoryFault::Unopenable, errno};
+    }
+    struct stat info {};
+    const int looked = fstat(fd, &info);
+    close(fd);
+    if (looked != 0) return {DirectoryFault::Unopenable, errno};
+    if (info.st_uid != geteuid()) return {DirectoryFault::NotOwned, 0};
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return {DirectoryFault::OpenToOthers, static_cast<int>(info.st_mode & 07777)};
+    return {DirectoryFault::None, 0};
+}
 
 std::filesystem::path RuntimeDirectoryName() {
     const char* own = std::getenv("TORV_RUNTIME_DIR");

@@ -10,10 +10,24 @@ namespace torv {
 // $TORV_RUNTIME_DIR, else $XDG_RUNTIME_DIR/torv, else /tmp/torv-<uid>, unchecked.
 std::filesystem::path RuntimeDirectoryName();
 
+// Why a directory cannot be trusted as the runtime directory or a part of it.
+struct DirectoryFault {
+    enum Kind {
+        None,
+        Unopenable,  // detail: errno (ENOENT when missing)
+        Link,        // a symbolic link, never followed
+        NotADirectory,
+        NotOwned,      // owned by another user than the effective one
+        OpenToOthers,  // group or others have some access; detail: the mode
+    } kind = None;
+    int detail = 0;
+};
+DirectoryFault DirectoryFaultOf(const std::filesystem::path& path);
+
 // RuntimeDirectoryName(), created with
-// mode 0700 when missing. Empty when the directory is not one we may trust: not a
-// directory (a symbolic link is refused), not owned by the effective user, or
-// writable by group or others.
+// mode 0700 when missing. Empty when the directory is not one we may trust
+// (DirectoryFaultOf): not a directory (a symbolic link is refused), not owned by the
+// effective user, or open to group or others in any way.
 std::optional<std::filesystem::path> RuntimeDirectory();
 
 enum class IfMissing { Fail, Create };

@@ -354,6 +354,36 @@ TEST_F(HostileRunsTest, TwoIntervalRunsStepTogetherAndEachSavesItsOwnShots) {
         EXPECT_EQ(std::count(saved.begin(), saved.end(), stored[i]), 1) << "picture " << i + 1;
 }
 
+// A runtime directory others may look into, or one swapped for another user's between
+// two commands, is refused, and torv status says why.
+TEST_F(HostileRunsTest, ARuntimeDirectoryOthersCouldUseIsRefusedWithTheReason) {
+    ASSERT_TRUE(camera.Start());
+    const std::filesystem::path runtime = camera.RuntimeDir();
+    const std::string refused =
+        "torv status: the runtime directory " + runtime.string() + " cannot be used: ";
+    struct Case {
+        const char* name;
+        void (*arrange)(const std::filesystem::path& runtime);
+        std::string reason;
+    } cases[] = {
+        {"readable by others", [](const auto& r) { chmod(r.c_str(), 0755); },
+         "group or others have access to it (mode 0755, not 0700)"},
+        {"another user's", [](const auto& r) { ASSERT_EQ(chown(r.c_str(), 65534, 65534), 0); },
+         "it belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        if (c.reason == "it belongs to another user" && geteuid() != 0) continue;
+        c.arrange(runtime);
+        TorvRun status(logs, c.name, {"status"});
+        EXPECT_EQ(status.Wait(), 4) << c.name;
+        EXPECT_NE(status.Errors().find(refused + c.reason), std::string::npos) << status.Errors();
+        ASSERT_EQ(chown(runtime.c_str(), geteuid(), getegid()), 0);
+        ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
+        TorvRun again(logs, "again", {"status"});
+        EXPECT_EQ(again.Wait(), 0) << again.Errors();
+    }
+}
+
 TEST_F(HostileRunsTest, AFailedCountIsReportedAsSuchAndMakesNoFolder) {
     ASSERT_TRUE(camera.Start({"--fail-requests"}));
     const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
