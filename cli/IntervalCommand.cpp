@@ -296,8 +296,8 @@ int RunInterval(Arguments arguments) {
         empty += last == StepOutcome::NothingFetched;
         if (last == StepOutcome::NothingFetched && !CameraAnswers(services)) {
             run.Stop();
-            std::fprintf(stderr, "torv interval: %s\n", 
-                     CameraFaultText(services, CameraLostText).c_str());
+            std::fprintf(stderr, "torv interval: %s\n",
+                         CameraFaultText(services, CameraLostText).c_str());
             outcome = "camera-lost";
             exit = ExitCameraLost;
             break;

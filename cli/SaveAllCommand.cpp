@@ -102,7 +102,8 @@ class TerminalSaveAllView : public SaveAllView {
 int Unfetched(const SaveAllResult& result) {
     const bool throughOrLost =
         result.outcome == SaveAllOutcome::Finished || result.outcome == SaveAllOutcome::CameraLost;
-    return throughOrLost ? result.count - result.saved - result.alreadySaved : 0;
+    return throughOrLost ? result.count - result.saved - result.alreadySaved - result.sameAsEarlier
+                         : 0;
 }
 
 const char* OutcomeName(SaveAllOutcome outcome) {

@@ -1,18 +1,19 @@
 // torv status: is a camera there, and how many pictures does it hold?
 #include <cerrno>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "CameraLibrary.h"
 #include "Commands.h"
 #include "JobTexts.h"
 #include "MessageLanguage.h"
 #include "OptionParser.h"
-#include "TerminalJob.h"
 #include "RuntimeDirectory.h"
+#include "TerminalJob.h"
 #include "TerminalServices.h"
 #include "TerminalText.h"
 

@@ -86,13 +86,14 @@ bool LockWaiter::Pause(std::chrono::milliseconds length) {
     return nanosleep(&pause, nullptr) == 0;
 }
 
-LockWaitResult WaitForLock(int fd, LockWaiter& waiter, std::chrono::milliseconds limit) {
+LockWaitResult WaitForLock(int fd, LockWaiter& waiter, std::chrono::milliseconds limit,
+                           PidInFile pid) {
     const LockWaiter::Clock::time_point start = waiter.Now();
     std::chrono::milliseconds pause = FirstPause;
     bool told = false;
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            WriteOwnPid(fd);
+            if (pid == PidInFile::Written) WriteOwnPid(fd);
             return {LockWaitEnd::Locked, {}, 0};
         }
         if (errno == EINTR) continue;

@@ -47,10 +47,15 @@ struct LockWaitResult {
     int error = 0;      // when Failed: errno
 };
 
+// Whether the holder writes its pid into the locked file: not into a file whose
+// contents are data of their own (a waiter then finds the holder in the lock table).
+enum class PidInFile { Written, Not };
+
 // Takes an exclusive flock on fd, looking again after growing pauses while another
 // open file holds it, for at most limit. Once locked, the file holds this process's pid
-// (fd must be open for writing) so that a waiter can name it.
+// (fd must be open for writing) so that a waiter can name it, unless told Not.
 LockWaitResult WaitForLock(int fd, LockWaiter& waiter,
-                           std::chrono::milliseconds limit = LockWaitLimit);
+                           std::chrono::milliseconds limit = LockWaitLimit,
+                           PidInFile pid = PidInFile::Written);
 
 }  // namespace torv

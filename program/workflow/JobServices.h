@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "CameraPort.h"
 #include "ImageFile.h"
@@ -22,11 +23,20 @@ enum class HandOver { Held, Stopped, Failed };
 // How an attempt to create a run's own folder ended.
 enum class NewFolder { Created, Exists, Failed };
 
-// A small file read whole.
-struct SmallFile {
-    enum class Status { Absent, Read, Unreadable } status = Status::Absent;
-    std::string contents;  // when Read
-    std::string error;     // when Unreadable: the path and the reason
+// A file that one process at a time holds open and locked, to read it whole and add to
+// its end: the index of `torv save-all --new`.
+class LockedFile {
+  public:
+    virtual ~LockedFile() = default;
+    // Adds bytes at the end of the file; false with *error naming the path and the reason.
+    virtual bool Append(std::string_view bytes, std::string* error) = 0;
+};
+
+struct LockedFileOpening {
+    enum class Status { Opened, Refused, Stopped } status = Status::Refused;
+    std::unique_ptr<LockedFile> file;  // while Opened: the lock lasts as long as it
+    std::string contents;              // when Opened: every byte of the file
+    std::string error;                 // when Refused: the path and the reason
 };
 
 // The temporary bitmap a fetch left, held open: the next fetch puts a new file in its
@@ -94,8 +104,12 @@ class JobServices {
         return reason.empty() ? path : reason;
     }
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
-    // Only a regular file of at most maxBytes is Read.
-    virtual SmallFile ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) = 0;
+    // Opens file, made (with its missing parent directories) when missing, and takes its
+    // lock, waiting while another process holds it as long as a lock of the runtime
+    // directory is waited for: Stopped when the user ends the wait, Refused (naming the
+    // holder) when it lasts too long. Only a regular file reached without a symbolic
+    // link is opened: anything else is Refused at once, before it is opened.
+    virtual LockedFileOpening OpenLockedFile(const std::filesystem::path& file) = 0;
     // Readers see the old contents or the new ones, never a part; on failure the old file
     // stays as it was and *error names the path and the reason.
     virtual bool ReplaceFile(const std::filesystem::path& file, const std::string& contents,

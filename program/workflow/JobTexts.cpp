@@ -51,4 +51,21 @@ std::string SavedPicturesText(int saved, int count, const std::string& folder) {
     return Formatted(JobText("%d枚の画像を保存しました: %s"), saved, folder.c_str());
 }
 
+std::string DroppedRecordsText(const std::string& index, int count) {
+    return index + ": " +
+           (count == 1
+                ? std::string(
+                      JobText("壊れた記録1件を取り除きました。その画像はもう一度保存します"))
+                : Formatted(
+                      JobText("壊れた記録%d件を取り除きました。それらの画像はもう一度保存します"),
+                      count));
+}
+
+std::string SameAsEarlierText(int count, int number) {
+    return count == 1
+               ? Formatted(JobText("1枚の画像が%d枚目と同じため、保存しませんでした"), number)
+               : Formatted(JobText("%d枚の画像が%d枚目と同じため、保存しませんでした"), count,
+                           number);
+}
+
 }  // namespace torv

@@ -39,6 +39,13 @@ inline constexpr const char* SavedPicturesDamagedText = Untranslated(
     "保存済み画像の記録が信頼できないため、すべての画像を保存して記録を書き直します: ");
 inline constexpr const char* SavedPicturesWriteFailedText =
     Untranslated("保存済み画像の記録を書き込めませんでした: ");
+inline constexpr const char* SavedPicturesUnusableText =
+    Untranslated("保存済み画像の記録を使えません: ");
+
+// "<index>: 2 damaged records were dropped; their pictures are saved again"
+std::string DroppedRecordsText(const std::string& index, int count);
+// "2 pictures are the same as picture 5 and were not saved again"
+std::string SameAsEarlierText(int count, int number);
 
 // "<base>/torv画像YYYY年MM月DD日hh時mm分ss秒/": the base is used as given, so a base
 // ending with '/' yields "//", which the file system reads as one separator.

@@ -1,6 +1,7 @@
 #include "SaveAll.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -64,6 +65,8 @@ class PictureTurns {
     // for the first new picture). No value when the step went well (a fetch that brings
     // nothing, or a picture saved before, is no failure: that number is simply left out).
     std::optional<Failure> Save(int number);
+    // After the run: one message for each picture that others were the same as.
+    void ReportSamePictures();
 
   private:
     Fetch FetchPicture(int number);
@@ -75,6 +78,10 @@ class PictureTurns {
     const int count_;
     SavedPictures* onlyNew_;
     SaveAllResult& result_;
+    // Under onlyNew: the first picture of this camera with each digest, and how many
+    // later ones were the same as it.
+    std::map<PictureDigest, int> firstWithDigest_;
+    std::map<int, int> sameAs_;
     // Each picture is read over the one before, so its storage is allocated once a run:
     // a fetch made during a write only opens its file, and is read in its own turn.
     Picture picture_;
@@ -116,9 +123,17 @@ std::optional<Failure> PictureTurns::Save(int number) {
     const bool writerReads = writer_.Beside() && !onlyNew_;
     if (!writerReads && !fetch.temp->ReadInto(picture)) return unreadable();
     const PictureDigest digest = onlyNew_ ? DigestOf(picture) : PictureDigest{};
-    if (onlyNew_ && onlyNew_->Contains(digest)) {
-        ++result_.alreadySaved;
-        return std::nullopt;
+    if (onlyNew_) {
+        const auto [first, isFirst] = firstWithDigest_.try_emplace(digest, number);
+        if (!isFirst) {
+            ++sameAs_[first->second];
+            ++result_.sameAsEarlier;
+            return std::nullopt;
+        }
+        if (onlyNew_->Contains(digest)) {
+            ++result_.alreadySaved;
+            return std::nullopt;
+        }
     }
     if (result_.folder.empty())
         if (std::optional<Failure> failure = MakeRunFolder(services_, base_, result_))
@@ -151,6 +166,10 @@ std::optional<Failure> PictureTurns::Save(int number) {
     return std::nullopt;
 }
 
+void PictureTurns::ReportSamePictures() {
+    for (const auto& [number, count] : sameAs_) view_.ShowMessage(SameAsEarlierText(count, number));
+}
+
 }  // namespace
 
 SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelection selection,
@@ -179,14 +198,20 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
     view.SetInputsEnabled(false);
     const std::string base = view.Directory();
     std::optional<SavedPictures> onlyNew;
+    std::optional<Failure> failure;
     if (selection == PictureSelection::OnlyNew) {
         onlyNew.emplace(services, base);
-        if (!onlyNew->Problem().empty())
-            view.ShowMessage(JobText(SavedPicturesDamagedText) + onlyNew->Problem());
+        if (onlyNew->state() == SavedPictures::State::Refused)
+            failure = Failure{SaveAllOutcome::WriteFailed,
+                              JobText(SavedPicturesUnusableText) + onlyNew->Failure()};
+        else if (onlyNew->state() == SavedPictures::State::Stopped)
+            result.outcome = SaveAllOutcome::Stopped;
+        else if (!onlyNew->Problem().empty())
+            view.ShowMessage(onlyNew->Problem());
+    } else {
+        failure = MakeRunFolder(services, base, result);
     }
-    std::optional<Failure> failure;
-    if (!onlyNew) failure = MakeRunFolder(services, base, result);
-    if (!failure) {
+    if (!failure && result.outcome != SaveAllOutcome::Stopped) {
         // A count below -1 would give an inverted range: treat it like an empty camera.
         view.SetProgressMaximum(std::max(count, 0) + 1);
         PictureTurns turns(*camera, services, view, base, count, onlyNew ? &*onlyNew : nullptr,
@@ -201,6 +226,7 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
             view.ProcessEvents();
             failure = turns.Save(number);
         }
+        turns.ReportSamePictures();
     }
 
     view.SetInputsEnabled(true);

@@ -69,13 +69,15 @@ struct SaveAllResult {
     std::string folder;  // empty when the run ended before making it
     int count = 0;       // the pictures the camera said it holds
     int saved = 0;
-    int alreadySaved = 0;  // skipped as saved by an earlier run (PictureSelection::OnlyNew)
+    int alreadySaved = 0;   // skipped as saved by an earlier run (PictureSelection::OnlyNew)
+    int sameAsEarlier = 0;  // skipped as the same as an earlier picture of the camera (OnlyNew)
 };
 
 enum class PictureSelection {
     All,
     // Only pictures that no earlier such run saved under the same base directory (the
-    // index file there, SavedPictures.h). A picture skipped leaves a gap in the
+    // index file there, SavedPictures.h), each once: a picture the same as an earlier
+    // one of the camera is reported and skipped. A picture skipped leaves a gap in the
     // numbering, and the folder is made only before the first picture to save.
     OnlyNew,
 };

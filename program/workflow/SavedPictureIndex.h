@@ -1,15 +1,18 @@
 // The file in which `torv save-all --new` remembers the pictures it saved under a base
 // directory. The camera names no picture and deletes none, so a picture is known by
-// the SHA-256 of its decoded pixels. The file is text:
+// the SHA-256 of its decoded pixels. The file is a journal that a run adds one record
+// to per picture it saved:
 //
-//   torv saved pictures 1
-//   <64 lowercase hex digits: one picture>      (one line per picture, oldest first)
-//   end <64 lowercase hex digits: SHA-256 of every byte above this line>
+//   torv saved pictures 2
+//   <64 lowercase hex digits: one picture> <8 lowercase hex digits: its check>
+//   ...                                         (one record per picture, oldest first)
 //
-// Anything else, a changed byte or a missing end line included, makes it damaged.
+// A record's check is the start of the SHA-256 of the picture's digest, so a record
+// torn by a run that was killed, or changed by hand, is known and dropped on its own.
+// Files of the earlier format (version 1: the digests one per line, then an end line
+// with the SHA-256 of everything above it) are read too, and rewritten as a journal.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +23,6 @@
 namespace torv {
 
 inline constexpr char SavedPictureIndexName[] = ".torv-saved-pictures";
-// About 258,000 pictures; a longer file is not read.
-inline constexpr size_t MaxSavedPictureIndexBytes = 16 << 20;
 
 using PictureDigest = Sha256Digest;
 
@@ -29,9 +30,24 @@ using PictureDigest = Sha256Digest;
 // never match.
 PictureDigest DigestOf(const Picture& picture);
 
-std::string FormatSavedPictureIndex(const std::vector<PictureDigest>& digests);
-// The digests in file order; no value when the text is damaged, and *why says how.
-std::optional<std::vector<PictureDigest>> ParseSavedPictureIndex(std::string_view text,
-                                                                 std::string* why);
+// What a journal's text holds.
+struct SavedPictureJournal {
+    std::vector<PictureDigest> digests;  // each picture once, oldest first
+    // False when the text holds anything but its header and one sound record per
+    // picture (or nothing at all): it is then rewritten before more is added.
+    bool compact = true;
+    // Why the text as a whole is not trusted (it then gives no picture), when it is not.
+    std::string untrusted;
+    // Records dropped as torn or changed; the others are kept.
+    int damagedRecords = 0;
+};
+
+SavedPictureJournal ParseSavedPictureJournal(std::string_view text);
+// The header line, written before the first record of an empty file.
+std::string_view SavedPictureJournalHeader();
+// One record, line end included.
+std::string SavedPictureRecord(const PictureDigest& digest);
+// The whole text of a journal holding these pictures.
+std::string FormatSavedPictureJournal(const std::vector<PictureDigest>& digests);
 
 }  // namespace torv

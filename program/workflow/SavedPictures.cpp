@@ -1,30 +1,49 @@
 #include "SavedPictures.h"
 
+#include "JobTexts.h"
+
 namespace torv {
 
 SavedPictures::SavedPictures(JobServices& services, const std::string& directory)
     : services_(services), file_(std::filesystem::path(directory) / SavedPictureIndexName) {
-    const SmallFile index = services_.ReadSmallFile(file_, MaxSavedPictureIndexBytes);
-    if (index.status == SmallFile::Status::Unreadable) {
-        problem_ = index.error;
-        return;
+    // A rewritten index is opened afresh: the lock belongs to the file it replaced.
+    for (bool rewritten = false;; rewritten = true) {
+        LockedFileOpening opening = services_.OpenLockedFile(file_);
+        if (opening.status != LockedFileOpening::Status::Opened) {
+            state_ = opening.status == LockedFileOpening::Status::Stopped ? State::Stopped
+                                                                          : State::Refused;
+            failure_ = opening.error;
+            return;
+        }
+        SavedPictureJournal journal = ParseSavedPictureJournal(opening.contents);
+        if (!rewritten && !journal.untrusted.empty())
+            problem_ =
+                JobText(SavedPicturesDamagedText) + file_.string() + ": " + journal.untrusted;
+        else if (!rewritten && journal.damagedRecords > 0)
+            problem_ = DroppedRecordsText(file_.string(), journal.damagedRecords);
+        if (!journal.compact && rewritten) {
+            failure_ = file_.string() + ": changed by someone else while it was rewritten";
+            return;
+        }
+        if (journal.compact) {
+            lock_ = std::move(opening.file);
+            empty_ = opening.contents.empty();
+            known_.insert(journal.digests.begin(), journal.digests.end());
+            state_ = State::Ready;
+            return;
+        }
+        if (!services_.ReplaceFile(file_, FormatSavedPictureJournal(journal.digests), &failure_))
+            return;
     }
-    if (index.status == SmallFile::Status::Absent) return;
-    std::string why;
-    std::optional<std::vector<PictureDigest>> digests =
-        ParseSavedPictureIndex(index.contents, &why);
-    if (!digests) {
-        problem_ = file_.string() + ": " + why;
-        return;
-    }
-    digests_ = std::move(*digests);
-    known_.insert(digests_.begin(), digests_.end());
 }
 
 bool SavedPictures::Add(const PictureDigest& digest, std::string* error) {
-    digests_.push_back(digest);
     known_.insert(digest);
-    return services_.ReplaceFile(file_, FormatSavedPictureIndex(digests_), error);
+    std::string record = SavedPictureRecord(digest);
+    if (empty_) record.insert(0, SavedPictureJournalHeader());
+    if (!lock_->Append(record, error)) return false;
+    empty_ = false;
+    return true;
 }
 
 }  // namespace torv

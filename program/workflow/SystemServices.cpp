@@ -14,6 +14,7 @@
 #include "CameraLibrary.h"
 #include "ImageFile.h"
 #include "JobTexts.h"
+#include "LockWait.h"
 #include "RuntimeDirectory.h"
 
 namespace torv {
@@ -99,6 +100,13 @@ HandOver SystemServices::HoldHandOver(std::string* problem) {
 
 void SystemServices::ReleaseHandOver() { handOver_.reset(); }
 
+std::string SystemServices::CameraUser() {
+    const std::optional<LockHolder> holder = RuntimeLockHolder(CameraLockName);
+    // This process holds the lock itself while its own library call is under way.
+    if (!holder || holder->pid == getpid()) return {};
+    return holder->Describe();
+}
+
 namespace {
 
 class OpenTemp : public TempBitmap {
@@ -154,39 +162,115 @@ void SystemServices::Sleep(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(duration);
 }
 
-SmallFile SystemServices::ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) {
-    SmallFile result;
-    // Non-blocking, so a FIFO planted under the name cannot hold the run up.
-    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return result;
-    result.status = SmallFile::Status::Unreadable;
-    const auto fail = [&](const std::string& why) {
-        result.error = file.string() + ": " + why;
-        if (fd >= 0) close(fd);
-        return result;
-    };
-    if (fd < 0) return fail(std::strerror(errno));
-    struct stat status {};
-    if (fstat(fd, &status) != 0) return fail(std::strerror(errno));
-    if (!S_ISREG(status.st_mode)) return fail(JobText("通常のファイルではありません"));
-    if (static_cast<uint64_t>(status.st_size) > maxBytes)
-        return fail(JobText("ファイルが大きすぎます"));
-    // One byte more than fstat promised shows a file that grew meanwhile.
-    std::string contents(static_cast<size_t>(status.st_size) + 1, '\0');
-    size_t filled = 0;
-    while (filled < contents.size()) {
-        const ssize_t got = read(fd, contents.data() + filled, contents.size() - filled);
+namespace {
+
+// Larger than the index of millions of pictures; a bigger file is refused, not cut.
+constexpr off_t MaxLockedFileBytes = off_t{1} << 30;
+
+class HeldFile : public LockedFile {
+  public:
+    HeldFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+    ~HeldFile() override { close(fd_); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool Append(std::string_view bytes, std::string* error) override {
+        while (!bytes.empty()) {
+            const ssize_t written = write(fd_, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                *error = Formatted(JobText("%s: 書き込めません: %s"), path_.c_str(),
+                                   std::strerror(written < 0 ? errno : EIO));
+                return false;
+            }
+            bytes.remove_prefix(static_cast<size_t>(written));
+        }
+        return true;
+    }
+
+  private:
+    const int fd_;
+    const std::filesystem::path path_;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The whole file from its start; false with *why on a read error.
+bool ReadWhole(int fd, off_t size, std::string* contents, std::string* why) {
+    if (size > MaxLockedFileBytes) {
+        *why = Formatted(JobText("%d MiB より大きいファイルです"),
+                         static_cast<int>(MaxLockedFileBytes >> 20));
+        return false;
+    }
+    contents->assign(static_cast<size_t>(size), '\0');
+    for (size_t filled = 0; filled < contents->size();) {
+        const ssize_t got = pread(fd, contents->data() + filled, contents->size() - filled,
+                                  static_cast<off_t>(filled));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return fail(std::strerror(errno));
-        if (got == 0) break;
+        if (got <= 0) {
+            *why = got < 0 ? std::strerror(errno) : JobText("読み込み中に短くなりました");
+            return false;
+        }
         filled += static_cast<size_t>(got);
     }
-    if (filled == contents.size()) return fail(JobText("読み込み中に変更されました"));
-    close(fd);
-    contents.resize(filled);
-    result.status = SmallFile::Status::Read;
-    result.contents = std::move(contents);
-    return result;
+    return true;
+}
+
+}  // namespace
+
+LockedFileOpening SystemServices::OpenLockedFile(const std::filesystem::path& file) {
+    LockedFileOpening opening;
+    const auto refuse = [&](const std::string& why) {
+        opening.error = file.string() + ": " + why;
+        return std::move(opening);
+    };
+    std::error_code ignored;  // a parent that cannot be made shows as the file's own failure
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+    for (;;) {
+        // Looked at before it is opened: opening a device or a FIFO can have effects.
+        struct stat named {};
+        if (lstat(file.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+            return refuse(JobText(S_ISLNK(named.st_mode)
+                                      ? Untranslated("ファイルではなくシンボリックリンクです")
+                                      : Untranslated("通常のファイルではありません")));
+        const int fd = open(
+            file.c_str(),
+            O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0) return refuse(std::strerror(errno));
+        struct stat opened {};
+        if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            close(fd);
+            return refuse(JobText("通常のファイルではありません"));
+        }
+        const LockWaitResult wait = WaitForLock(fd, *lockWaiter_, LockWaitLimit, PidInFile::Not);
+        if (wait.end != LockWaitEnd::Locked) {
+            close(fd);
+            if (wait.end == LockWaitEnd::Stopped) {
+                opening.status = LockedFileOpening::Status::Stopped;
+                return opening;
+            }
+            return refuse(
+                wait.end == LockWaitEnd::Busy
+                    ? Formatted(JobText("%s が使用中です"), wait.holder.Describe().c_str())
+                    : Formatted(JobText("ロックできません: %s"), std::strerror(wait.error)));
+        }
+        // The holder before us may have replaced the file: then its new one is locked.
+        if (lstat(file.c_str(), &named) != 0 || !SameFile(named, opened) ||
+            fstat(fd, &opened) != 0) {
+            close(fd);
+            continue;
+        }
+        std::string why;
+        if (!ReadWhole(fd, opened.st_size, &opening.contents, &why)) {
+            close(fd);
+            return refuse(why);
+        }
+        opening.status = LockedFileOpening::Status::Opened;
+        opening.file = std::make_unique<HeldFile>(fd, file);
+        return opening;
+    }
 }
 
 bool SystemServices::ReplaceFile(const std::filesystem::path& file, const std::string& contents,

@@ -24,7 +24,7 @@ class SystemServices : public JobServices {
                    const JpegMetadata& metadata) override;
     std::string LastWriteError() const override { return lastWriteError_; }
     void Sleep(std::chrono::milliseconds duration) override;
-    SmallFile ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) override;
+    LockedFileOpening OpenLockedFile(const std::filesystem::path& file) override;
     bool ReplaceFile(const std::filesystem::path& file, const std::string& contents,
                      std::string* error) override;
 

@@ -1,10 +1,13 @@
 #include "CameraPictures.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "CameraLibrary.h"
 #include "Decoder.h"
+#include "ImageFile.h"
 #include "TestFiles.h"
 
 namespace torv::testing {
@@ -41,6 +44,25 @@ std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& director
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// Every file of a save-all folder holds the camera picture of its number.
+void ExpectSavedAsStored(const std::filesystem::path& folder, const std::vector<Picture>& stored) {
+    for (const std::filesystem::path& file : FilesIn(folder)) {
+        const int number = std::stoi(file.filename().string().substr(4, 3));
+        std::optional<Picture> picture = ReadImage(file);
+        ASSERT_TRUE(picture) << file;
+        ASSERT_LE(number, static_cast<int>(stored.size()));
+        EXPECT_TRUE(*picture == stored[number - 1]) << file << " is not picture " << number;
+    }
+}
+
+std::vector<std::filesystem::path> Folders(const std::filesystem::path& output) {
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(output))
+        folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    return folders;
 }
 
 }  // namespace torv::testing

@@ -18,4 +18,10 @@ std::vector<Picture> DecodedStore(const EmulatorProcess& camera);
 // The picture files in `directory`, by name.
 std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& directory);
 
+// Every file of a save-all folder holds the camera picture of its number.
+void ExpectSavedAsStored(const std::filesystem::path& folder, const std::vector<Picture>& stored);
+
+// The entries of a directory, by name.
+std::vector<std::filesystem::path> Folders(const std::filesystem::path& output);
+
 }  // namespace torv::testing

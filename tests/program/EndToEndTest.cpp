@@ -82,24 +82,22 @@ TEST_F(NewPicturesEndToEndTest, SavesNothingTwiceAndThenExactlyTheLaterPictures)
         << ReadText(stdoutFile);
 }
 
-TEST_F(NewPicturesEndToEndTest, ADamagedIndexIsReportedAndEverythingSavedAgain) {
+TEST_F(NewPicturesEndToEndTest, ADamagedRecordIsReportedAndItsPictureSavedAgain) {
     ASSERT_TRUE(camera.Start());
     TakePictures(2);
     RunNew();
     std::vector<uint8_t> bytes = ReadBytes(index);
     ASSERT_GT(bytes.size(), 40u);
-    // Another hex digit inside the first picture's digest: the lines still parse, only
-    // the checksum tells.
+    // Another hex digit inside the first picture's digest: only its check tells.
     bytes[30] = bytes[30] == '0' ? '1' : '0';
     WriteBytes(index, bytes);
 
-    EXPECT_EQ(RunNew(), DecodedStore(camera));
-    EXPECT_NE(Stderr().find("torv save-all: The record of saved pictures cannot be trusted, so "
-                            "every picture is saved and the record rewritten: " +
-                            index.string() + ": its checksum does not match its contents"),
+    EXPECT_EQ(RunNew(), std::vector<Picture>{DecodedStore(camera)[0]});
+    EXPECT_NE(Stderr().find("torv save-all: " + index.string() +
+                            ": 1 damaged record was dropped; its picture is saved again"),
               std::string::npos)
         << Stderr();
-    EXPECT_TRUE(RunNew().empty());  // rewritten whole
+    EXPECT_TRUE(RunNew().empty());  // rewritten with both
 }
 
 TEST_F(EndToEndTest, SaveAllCommandExitCodesTellWhatWentWrong) {

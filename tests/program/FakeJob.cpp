@@ -27,7 +27,10 @@ int32_t FakeCamera::Answer(int32_t code) {
     if (code < vindel::CodeFirstFetch || code > vindel::CodeLastFetch || index >= pictures ||
         failingFetches.count(index))
         return 0;
-    *tempFile = unreadableFetches.count(index) ? Picture() : CameraPicture(index);
+    const auto copy = copies.find(index);
+    *tempFile = unreadableFetches.count(index)
+                    ? Picture()
+                    : CameraPicture(copy != copies.end() ? copy->second : index);
     return 1;
 }
 
@@ -144,15 +147,45 @@ void FakeServices::Sleep(std::chrono::milliseconds duration) {
     if (onSleep) onSleep(duration);
 }
 
-SmallFile FakeServices::ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) {
-    Record("read " + file.string());
-    if (unreadable.count(file))
-        return {SmallFile::Status::Unreadable, {}, file.string() + ": unreadable"};
-    const auto found = textFiles.find(file);
-    if (found == textFiles.end()) return {};
-    if (found->second.size() > maxBytes)
-        return {SmallFile::Status::Unreadable, {}, file.string() + ": file too large"};
-    return {SmallFile::Status::Read, found->second, {}};
+namespace {
+
+// Appends to the text file as long as the run holds it.
+class FakeLockedFile : public LockedFile {
+  public:
+    FakeLockedFile(FakeServices& services, std::filesystem::path file)
+        : services_(services), file_(std::move(file)) {}
+    bool Append(std::string_view bytes, std::string* error) override {
+        services_.Record("append " + file_.string());
+        if (services_.unwritable.count(file_)) {
+            *error = file_.string() + ": cannot write";
+            return false;
+        }
+        services_.textFiles[file_] += bytes;
+        return true;
+    }
+
+  private:
+    FakeServices& services_;
+    const std::filesystem::path file_;
+};
+
+}  // namespace
+
+LockedFileOpening FakeServices::OpenLockedFile(const std::filesystem::path& file) {
+    Record("lock " + file.string());
+    LockedFileOpening opening;
+    if (unreadable.count(file)) {
+        opening.error = file.string() + ": unreadable";
+        return opening;
+    }
+    if (lockedElsewhere.count(file)) {
+        opening.status = LockedFileOpening::Status::Stopped;
+        return opening;
+    }
+    opening.status = LockedFileOpening::Status::Opened;
+    opening.contents = textFiles[file];
+    opening.file = std::make_unique<FakeLockedFile>(*this, file);
+    return opening;
 }
 
 bool FakeServices::ReplaceFile(const std::filesystem::path& file, const std::string& contents,

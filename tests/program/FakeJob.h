@@ -29,6 +29,7 @@ struct FakeCamera {
     std::optional<int> reportedCount;   // overrides the count answer when set
     std::set<int> failingFetches;       // picture indexes whose fetch answers 0
     std::set<int> unreadableFetches;    // answered 1, but they leave no readable file
+    std::map<int, int> copies;          // picture index -> the index whose picture it holds
     std::optional<int> silentFrom;      // from this picture index on, the camera is gone
     std::set<std::thread::id> callers;  // the threads that called the library
     std::optional<Picture>* tempFile = nullptr;
@@ -57,8 +58,9 @@ class FakeServices : public JobServices {
     LocalTime time{2026, 3, 4, 5, 6, 7, 8};
     std::set<std::filesystem::path> directories;
     std::map<std::filesystem::path, SavedFile> files;
-    std::map<std::filesystem::path, std::string> textFiles;  // ReadSmallFile, ReplaceFile
-    std::set<std::filesystem::path> unreadable;
+    std::map<std::filesystem::path, std::string> textFiles;  // OpenLockedFile, ReplaceFile
+    std::set<std::filesystem::path> unreadable;              // refused by OpenLockedFile
+    std::set<std::filesystem::path> lockedElsewhere;         // the wait for them is stopped
     int liveLibraries = 0;
     bool handOverHeld = false;
     HandOver handOverOutcome = HandOver::Held;               // what a hold ends with
@@ -85,7 +87,7 @@ class FakeServices : public JobServices {
     bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality,
                    const JpegMetadata& metadata) override;
     void Sleep(std::chrono::milliseconds duration) override;
-    SmallFile ReadSmallFile(const std::filesystem::path& file, size_t maxBytes) override;
+    LockedFileOpening OpenLockedFile(const std::filesystem::path& file) override;
     bool ReplaceFile(const std::filesystem::path& file, const std::string& contents,
                      std::string* error) override;
 };

@@ -2,6 +2,8 @@
 // base directory, against the in-memory camera and file system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FakeJob.h"
 #include "JobTexts.h"
 #include "SavedPictureIndex.h"
@@ -27,12 +29,10 @@ std::vector<std::string> FileNames(const SaveAllRig& rig) {
 
 // The pictures the index remembers, as camera picture numbers (0-based).
 std::vector<int> Remembered(const SaveAllRig& rig, int pictures) {
-    std::string why;
-    const std::optional<std::vector<PictureDigest>> digests =
-        ParseSavedPictureIndex(rig.services.textFiles.at(Index), &why);
-    EXPECT_TRUE(digests) << why;
+    const SavedPictureJournal journal = ParseSavedPictureJournal(rig.services.textFiles.at(Index));
+    EXPECT_TRUE(journal.compact);
     std::vector<int> numbers;
-    for (const PictureDigest& digest : digests.value_or(std::vector<PictureDigest>{}))
+    for (const PictureDigest& digest : journal.digests)
         for (int i = 0; i < pictures; ++i)
             if (DigestOf(CameraPicture(i)) == digest) numbers.push_back(i);
     return numbers;
@@ -50,7 +50,7 @@ TEST(NewPicturesTest, SkipsWhatWasSavedMakesTheFolderLateAndRecordsEachPictureAt
                           "send 1",
                           "progress open",
                           "inputs off",
-                          "read " + Index.string(),
+                          "lock " + Index.string(),
                           "maximum 3",
                           "label 1/2枚目を処理中...",
                           "position 0",
@@ -69,7 +69,7 @@ TEST(NewPicturesTest, SkipsWhatWasSavedMakesTheFolderLateAndRecordsEachPictureAt
                           "mkdir " + Folder,
                           "write " + Folder + "TORV002.jpg q90",
                           "preview TORV002.jpg",
-                          "replace " + Index.string(),
+                          "append " + Index.string(),
                           "events",
                           "inputs on",
                           "release library",
@@ -100,7 +100,7 @@ TEST(NewPicturesTest, ASecondRunFindsNothingNewAndMakesNoFolderThenSavesOnlyLate
     EXPECT_TRUE(rig.services.files.empty());
     for (const std::string& entry : rig.services.log) {
         EXPECT_FALSE(entry.starts_with("mkdir")) << entry;
-        EXPECT_FALSE(entry.starts_with("replace")) << entry;
+        EXPECT_FALSE(entry.starts_with("append")) << entry;
     }
 
     rig.services.folderCreatable = true;
@@ -113,7 +113,7 @@ TEST(NewPicturesTest, ASecondRunFindsNothingNewAndMakesNoFolderThenSavesOnlyLate
     EXPECT_TRUE(rig.view.messages.empty());
 }
 
-TEST(NewPicturesTest, ADamagedIndexIsReportedNotTrustedAndRewritten) {
+TEST(NewPicturesTest, ADamagedIndexIsReportedAndRewrittenWithWhatCanBeTrusted) {
     const std::string good = [] {
         SaveAllRig first;
         first.services.camera.pictures = 2;
@@ -122,31 +122,96 @@ TEST(NewPicturesTest, ADamagedIndexIsReportedNotTrustedAndRewritten) {
     }();
     const struct {
         std::string name;
-        std::optional<std::string> contents;  // none: the file cannot be read
+        std::string contents;
         std::string problem;
+        std::vector<int> remembered;  // in file order
     } cases[] = {
-        {"truncated", good.substr(0, good.size() - 20),
-         Index.string() + ": 途中で切れています: 終わりの行がありません"},
-        {"garbage", "GIF89a", Index.string() + ": 保存済み画像の一覧ではありません"},
-        {"extended by hand", good + good.substr(good.find('\n') + 1, 65),
-         Index.string() + ": 終わりの行の後に続きがあります"},
-        {"unreadable", std::nullopt, Index.string() + ": unreadable"},
+        {"last record torn",
+         good.substr(0, good.size() - 20),
+         DroppedRecordsText(Index, 1),
+         {0, 1, 2}},
+        {"first record changed",
+         std::string(good).replace(30, 1, "x"),
+         DroppedRecordsText(Index, 1),
+         {1, 0, 2}},
+        {"garbage",
+         "GIF89a",
+         SavedPicturesDamagedText + Index.string() + ": 保存済み画像の一覧ではありません",
+         {0, 1, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SaveAllRig rig;
         rig.services.camera.pictures = 3;
-        if (c.contents)
-            rig.services.textFiles[Index] = *c.contents;
-        else
-            rig.services.unreadable = {Index};
+        rig.services.textFiles[Index] = c.contents;
         const SaveAllResult result = RunNew(rig);
-        EXPECT_EQ(rig.view.messages,
-                  std::vector<std::string>{SavedPicturesDamagedText + c.problem});
+        EXPECT_EQ(rig.view.messages, std::vector<std::string>{c.problem});
         EXPECT_EQ(result.outcome, SaveAllOutcome::Finished);
-        EXPECT_EQ(result.saved, 3);
-        EXPECT_EQ(Remembered(rig, 3), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(result.saved, c.name == "garbage" ? 3 : 2);
+        EXPECT_EQ(Remembered(rig, 3), c.remembered);
+        // Rewritten once, then opened afresh: the lock belongs to the file that replaced it.
+        EXPECT_EQ(std::count(rig.services.log.begin(), rig.services.log.end(),
+                             "replace " + Index.string()),
+                  1);
+        EXPECT_EQ(
+            std::count(rig.services.log.begin(), rig.services.log.end(), "lock " + Index.string()),
+            2);
     }
+}
+
+// Refused, or waited for until the user stops: either way before the camera is asked
+// for a picture, and without a folder.
+TEST(NewPicturesTest, AnIndexThatCannotBeUsedEndsTheRunBeforeAnyFetch) {
+    const struct {
+        std::string name;
+        void (*arrange)(SaveAllRig&);
+        SaveAllOutcome outcome;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"refused",
+         [](SaveAllRig& rig) { rig.services.unreadable = {Index}; },
+         SaveAllOutcome::WriteFailed,
+         {SavedPicturesUnusableText + Index.string() + ": unreadable"}},
+        {"held by another run",
+         [](SaveAllRig& rig) { rig.services.lockedElsewhere = {Index}; },
+         SaveAllOutcome::Stopped,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveAllRig rig;
+        rig.services.camera.pictures = 3;
+        c.arrange(rig);
+        const SaveAllResult result = RunNew(rig);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(rig.view.messages, c.messages);
+        EXPECT_EQ(result.folder, "");
+        for (const std::string& entry : rig.services.log) {
+            EXPECT_FALSE(entry.starts_with("send 1") && entry != "send 1") << entry;
+            EXPECT_FALSE(entry.starts_with("mkdir")) << entry;
+        }
+        ExpectIdle(rig);
+    }
+}
+
+// Pictures 3 and 5 hold picture 1 again, picture 4 picture 2: each is reported once
+// under its first, on every run, and none is saved twice.
+TEST(NewPicturesTest, PicturesTheSameAsAnEarlierOneOfTheCameraAreReportedAndSkipped) {
+    SaveAllRig rig;
+    rig.services.camera.pictures = 5;
+    rig.services.camera.copies = {{2, 0}, {3, 1}, {4, 0}};
+    const std::vector<std::string> reported = {SameAsEarlierText(2, 1), SameAsEarlierText(1, 2)};
+    SaveAllResult result = RunNew(rig);
+    EXPECT_EQ(result.saved, 2);
+    EXPECT_EQ(result.sameAsEarlier, 3);
+    EXPECT_EQ(FileNames(rig), (std::vector<std::string>{"TORV001.jpg", "TORV002.jpg"}));
+    EXPECT_EQ(rig.view.messages, reported);
+
+    rig.view.messages.clear();
+    result = RunNew(rig);
+    EXPECT_EQ(result.alreadySaved, 2);
+    EXPECT_EQ(result.sameAsEarlier, 3);
+    EXPECT_EQ(rig.view.messages, reported);
 }
 
 TEST(NewPicturesTest, ARunThatFailsHalfwayKeepsTheRecordOfWhatItSaved) {
@@ -182,7 +247,7 @@ TEST(NewPicturesTest, AFolderThatCannotBeMadeEndsTheRunAtTheFirstNewPicture) {
     EXPECT_EQ(result.outcome, SaveAllOutcome::FolderFailed);
     EXPECT_EQ(result.folder, Folder);
     EXPECT_EQ(rig.view.messages, std::vector<std::string>{FolderFailedText + Folder});
-    EXPECT_EQ(rig.services.textFiles.count(Index), 0u);
+    EXPECT_EQ(rig.services.textFiles.at(Index), "");
 }
 
 }  // namespace

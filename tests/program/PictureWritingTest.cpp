@@ -99,8 +99,8 @@ TEST(PictureWritingTest, WritingBesideTheNextFetchChangesNothingButOneEarlyFetch
          [](SaveAllRig& rig) {
              rig.selection = PictureSelection::OnlyNew;
              rig.services.camera.pictures = 4;
-             rig.services.textFiles[Index] =
-                 FormatSavedPictureIndex({DigestOf(CameraPicture(0)), DigestOf(CameraPicture(2))});
+             rig.services.textFiles[Index] = FormatSavedPictureJournal(
+                 {DigestOf(CameraPicture(0)), DigestOf(CameraPicture(2))});
          },
          SaveAllOutcome::Finished, false},
         {"index cannot be written",

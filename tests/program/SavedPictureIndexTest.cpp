@@ -1,5 +1,6 @@
-// The digest by which `torv save-all --new` knows a picture, and the index file that
-// remembers them: known answers, a round trip, and damage of every kind refused.
+// The digest by which `torv save-all --new` knows a picture, and the journal that
+// remembers them: known answers, a round trip, damage of every kind confined to its
+// record, and the earlier format.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,57 +77,87 @@ std::vector<PictureDigest> Digests(int count) {
     return digests;
 }
 
-TEST(SavedPictureIndexTest, ReadsBackWhatItWrote) {
-    for (int count : {0, 1, 5}) {
-        const std::string text = FormatSavedPictureIndex(Digests(count));
-        std::string why;
-        EXPECT_EQ(ParseSavedPictureIndex(text, &why), Digests(count)) << why;
-    }
-    const std::string text = FormatSavedPictureIndex(Digests(1));
-    EXPECT_TRUE(text.starts_with("torv saved pictures 1\n" + Hex(Digests(1)[0]) + "\nend "))
-        << text;
+// A file of the earlier format, as an earlier torv wrote it.
+std::string FirstFormat(const std::vector<PictureDigest>& digests) {
+    std::string text = "torv saved pictures 1\n";
+    for (const PictureDigest& digest : digests) text += Hex(digest) + '\n';
+    return text + "end " + Hex(Sha256Of(Bytes(text))) + '\n';
 }
 
-TEST(SavedPictureIndexTest, RefusesEveryTruncationAndEverySingleChangedByte) {
-    const std::string text = FormatSavedPictureIndex(Digests(3));
-    std::string why;
-    for (size_t length = 0; length < text.size(); ++length)
-        EXPECT_FALSE(ParseSavedPictureIndex(text.substr(0, length), &why)) << length;
-    for (size_t at = 0; at < text.size(); ++at)
+TEST(SavedPictureJournalTest, ReadsBackWhatItWroteRecordByRecord) {
+    for (int count : {0, 1, 5}) {
+        std::string text = count == 0 ? "" : std::string(SavedPictureJournalHeader());
+        for (const PictureDigest& digest : Digests(count)) text += SavedPictureRecord(digest);
+        EXPECT_EQ(text, count == 0 ? "" : FormatSavedPictureJournal(Digests(count)));
+        const SavedPictureJournal journal = ParseSavedPictureJournal(text);
+        EXPECT_EQ(journal.digests, Digests(count));
+        EXPECT_TRUE(journal.compact);
+        EXPECT_EQ(journal.damagedRecords, 0);
+        EXPECT_EQ(journal.untrusted, "");
+    }
+    EXPECT_EQ(SavedPictureRecord(Digests(1)[0]).size(), 74u);
+    EXPECT_TRUE(FormatSavedPictureJournal(Digests(1))
+                    .starts_with("torv saved pictures 2\n" + Hex(Digests(1)[0]) + " "));
+}
+
+// Each damaged record costs that record alone, wherever the damage is: every single
+// changed byte of a record and every cut through the last one.
+TEST(SavedPictureJournalTest, DropsEachTornOrChangedRecordAndKeepsTheOthers) {
+    const std::string text = FormatSavedPictureJournal(Digests(3));
+    const size_t header = SavedPictureJournalHeader().size();
+    const size_t record = SavedPictureRecord(Digests(1)[0]).size();
+    for (size_t at = header; at < text.size(); ++at)
         for (char change : {'\x01', '\x20'}) {
             std::string damaged = text;
             damaged[at] ^= change;
-            EXPECT_FALSE(ParseSavedPictureIndex(damaged, &why)) << at << " ^ " << int(change);
+            const SavedPictureJournal journal = ParseSavedPictureJournal(damaged);
+            std::vector<PictureDigest> kept = Digests(3);
+            kept.erase(kept.begin() + static_cast<long>((at - header) / record));
+            // A changed line end joins two records into one damaged line.
+            const bool joined = text[at] == '\n' && at + 1 < text.size();
+            if (joined) kept.erase(kept.begin() + static_cast<long>((at - header) / record));
+            EXPECT_EQ(journal.digests, kept) << at << " ^ " << int(change);
+            EXPECT_FALSE(journal.compact);
+            EXPECT_EQ(journal.damagedRecords, 1) << at << " ^ " << int(change);
         }
+    for (size_t length = text.size() - record + 1; length < text.size(); ++length) {
+        const SavedPictureJournal journal = ParseSavedPictureJournal(text.substr(0, length));
+        EXPECT_EQ(journal.digests, Digests(2)) << length;
+        EXPECT_EQ(journal.damagedRecords, 1);
+        EXPECT_FALSE(journal.compact);
+    }
 }
 
-TEST(SavedPictureIndexTest, SaysWhatIsWrongWithADamagedIndex) {
-    const std::string good = FormatSavedPictureIndex(Digests(2));
-    const std::string digestLine = Hex(Digests(1)[0]) + "\n";
-    std::string upperCase = good;
-    for (size_t i = good.find('\n') + 1; i < good.find('\n') + 1 + 64; ++i)
-        upperCase[i] = static_cast<char>(std::toupper(upperCase[i]));
-    std::string extraLine = good;
-    extraLine.insert(good.find("end "), digestLine);
+TEST(SavedPictureJournalTest, ReadsTheEarlierFormatWholeOrNotAtAll) {
     const struct {
         std::string text;
-        std::string why;
+        std::vector<PictureDigest> digests;
+        std::string untrusted;
     } cases[] = {
-        {"", "保存済み画像の一覧ではありません"},
-        {"\x89PNG\r\n\x1a\n garbage", "保存済み画像の一覧ではありません"},
-        {"torv saved pictures 2\n" + good.substr(good.find('\n') + 1),
-         "このtorvの知らない形式で書かれています"},
-        {good.substr(0, good.find("end ")), "途中で切れています: 終わりの行がありません"},
-        {good.substr(0, good.size() - 1), "途中で切れています: 終わりの行がありません"},
-        {good + digestLine, "終わりの行の後に続きがあります"},
-        {upperCase, "2行目は画像のダイジェストではありません"},
-        {extraLine, "チェックサムが内容と合いません"},
+        {FirstFormat(Digests(2)), Digests(2), ""},
+        {FirstFormat({Digests(2)[1], Digests(2)[1]}), {Digests(2)[1]}, ""},
+        {FirstFormat(Digests(2)).substr(0, 150), {}, "途中で切れています: 終わりの行がありません"},
+        {FirstFormat(Digests(1)) + "x\n", {}, "終わりの行の後に続きがあります"},
+        {"torv saved pictures 1\nABC\n", {}, "2行目は画像のダイジェストではありません"},
+        {FirstFormat(Digests(2)).replace(22, 1, "f"), {}, "チェックサムが内容と合いません"},
+        {"\x89PNG\r\n\x1a\n garbage", {}, "保存済み画像の一覧ではありません"},
+        {"torv saved pictures 3\n", {}, "このtorvの知らない形式で書かれています"},
     };
     for (const auto& c : cases) {
-        std::string why;
-        EXPECT_FALSE(ParseSavedPictureIndex(c.text, &why)) << c.text;
-        EXPECT_EQ(why, c.why) << c.text;
+        const SavedPictureJournal journal = ParseSavedPictureJournal(c.text);
+        EXPECT_EQ(journal.digests, c.digests) << c.text;
+        EXPECT_EQ(journal.untrusted, c.untrusted) << c.text;
+        EXPECT_FALSE(journal.compact) << c.text;
     }
+}
+
+TEST(SavedPictureJournalTest, ARepeatedRecordIsKeptOnceAndCompactedAway) {
+    const std::string text =
+        FormatSavedPictureJournal(Digests(2)) + SavedPictureRecord(Digests(1)[0]);
+    const SavedPictureJournal journal = ParseSavedPictureJournal(text);
+    EXPECT_EQ(journal.digests, Digests(2));
+    EXPECT_EQ(journal.damagedRecords, 0);
+    EXPECT_FALSE(journal.compact);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "ImageFile.h"
 #include "PictureWriter.h"
 #include "SystemServices.h"
@@ -126,29 +128,92 @@ TEST_F(SystemServicesTest, AnUnusableHandOverLockIsAFailureThatSaysWhy) {
     EXPECT_EQ(problem, (runtime / HandOverLockName).string() + " を使用できません: Is a directory");
 }
 
-TEST_F(SystemServicesTest, ReadsOnlyASmallRegularFileWhole) {
-    const std::filesystem::path file = runtime / "index";
-    EXPECT_EQ(services.ReadSmallFile(file, 10).status, SmallFile::Status::Absent);
-    testing::WriteBytes(file, {'a', 'b', 'c'});
-    const SmallFile read = services.ReadSmallFile(file, 3);
-    EXPECT_EQ(read.status, SmallFile::Status::Read);
-    EXPECT_EQ(read.contents, "abc");
+// A waiter that gives up after a few pauses, as a user's stop ends a wait.
+class StoppingWaiter : public LockWaiter {
+  public:
+    bool Pause(std::chrono::milliseconds) override { return ++pauses < 3; }
+    int pauses = 0;
+};
 
+// A waiter whose clock runs a second per pause.
+class HurriedWaiter : public LockWaiter {
+  public:
+    Clock::time_point Now() override { return now; }
+    bool Pause(std::chrono::milliseconds) override {
+        now += std::chrono::seconds(1);
+        return true;
+    }
+    Clock::time_point now;
+};
+
+TEST_F(SystemServicesTest, ALockedFileIsMadeWhenMissingReadWholeAndAddedTo) {
+    const std::filesystem::path file = runtime / "new" / "index";
+    LockedFileOpening opening = services.OpenLockedFile(file);
+    ASSERT_EQ(opening.status, LockedFileOpening::Status::Opened) << opening.error;
+    EXPECT_EQ(opening.contents, "");
+    std::string error;
+    ASSERT_TRUE(opening.file->Append("abc", &error)) << error;
+    ASSERT_TRUE(opening.file->Append("de", &error)) << error;
+    opening.file.reset();
+    opening = services.OpenLockedFile(file);
+    EXPECT_EQ(opening.contents, "abcde");
+}
+
+// Refused before it is opened: nothing but a regular file reached without a link.
+TEST_F(SystemServicesTest, ALockedFileIsNeverADirectoryADeviceOrALink) {
     ASSERT_EQ(mkfifo((runtime / "fifo").c_str(), 0600), 0);
+    testing::WriteBytes(runtime / "file", {'a'});
+    std::filesystem::create_symlink(runtime / "file", runtime / "link");
+    std::filesystem::create_symlink("/dev/null", runtime / "null");
     const struct {
         std::filesystem::path path;
-        size_t maxBytes;
-        std::string error;
+        std::string why;
     } refused[] = {
-        {file, 2, file.string() + ": ファイルが大きすぎます"},
-        {runtime, 10, runtime.string() + ": 通常のファイルではありません"},
-        {runtime / "fifo", 10, (runtime / "fifo").string() + ": 通常のファイルではありません"},
+        {runtime, "通常のファイルではありません"},
+        {runtime / "fifo", "通常のファイルではありません"},
+        {runtime / "link", "ファイルではなくシンボリックリンクです"},
+        {runtime / "null", "ファイルではなくシンボリックリンクです"},
+        {runtime / "file" / "index", "Not a directory"},
     };
     for (const auto& c : refused) {
-        const SmallFile result = services.ReadSmallFile(c.path, c.maxBytes);
-        EXPECT_EQ(result.status, SmallFile::Status::Unreadable) << c.path;
-        EXPECT_EQ(result.error, c.error);
+        const LockedFileOpening opening = services.OpenLockedFile(c.path);
+        EXPECT_EQ(opening.status, LockedFileOpening::Status::Refused) << c.path;
+        EXPECT_EQ(opening.error, c.path.string() + ": " + c.why);
     }
+    EXPECT_EQ(testing::ReadText(runtime / "file"), "a");
+}
+
+// Another holder keeps the next one waiting until it stops or the wait is too long (the
+// holder named); a holder that replaces the file hands the new file's lock to the one
+// that waited.
+TEST_F(SystemServicesTest, ALockedFileWaitsForItsHolderAndFollowsItsReplacement) {
+    const std::filesystem::path file = runtime / "index";
+    LockedFileOpening held = services.OpenLockedFile(file);
+    ASSERT_EQ(held.status, LockedFileOpening::Status::Opened);
+    SystemServices other;
+    StoppingWaiter stopping;
+    other.SetLockWaiter(stopping);
+    EXPECT_EQ(other.OpenLockedFile(file).status, LockedFileOpening::Status::Stopped);
+    EXPECT_EQ(stopping.pauses, 3);
+    HurriedWaiter hurried;
+    other.SetLockWaiter(hurried);
+    const LockedFileOpening busy = other.OpenLockedFile(file);
+    EXPECT_EQ(busy.status, LockedFileOpening::Status::Refused);
+    std::string name = testing::ReadText("/proc/self/comm");
+    name.pop_back();  // its line end
+    EXPECT_EQ(busy.error, file.string() + ": process " + std::to_string(getpid()) + " (" + name +
+                              ") が使用中です");
+
+    std::thread waiter([&] {
+        SystemServices patient;
+        const LockedFileOpening opening = patient.OpenLockedFile(file);
+        EXPECT_EQ(opening.status, LockedFileOpening::Status::Opened);
+        EXPECT_EQ(opening.contents, "replaced");
+    });
+    std::string error;
+    ASSERT_TRUE(services.ReplaceFile(file, "replaced", &error)) << error;
+    held.file.reset();
+    waiter.join();
 }
 
 TEST_F(SystemServicesTest, ReplacesAFileWholeAndLeavesNothingElseBehind) {
