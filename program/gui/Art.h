@@ -19,7 +19,9 @@ QString IntervalExplanation();
 // each. Drawn at the resolution of the painter's device, so sharp at any scale.
 void DrawBackground(QPainter& painter);
 
-// The sizes the icon is installed in for desktops and software centres.
+// The icon's name in the icon theme (the desktop entry's Icon=), and the sizes it is
+// installed in for desktops and software centres.
+inline constexpr char ProgramIconName[] = "torvtool";
 inline constexpr int ProgramIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // A camera body with a spanner, `size` pixels square, drawn afresh at each size. Up to

@@ -29,6 +29,8 @@ std::unique_ptr<torv::JobServices> OwnServicesUnless(torv::JobServices* given) {
 SaveAllDialog::SaveAllDialog(torv::JobServices* services)
     : selectFolder(SelectFolder),
       showMessage(ShowMessageBox),
+      programIsActive(ProgramIsActive),
+      notifyDesktop(NotifyDesktop),
       ownServices_(OwnServicesUnless(services)),
       services_(services != nullptr ? *services : *ownServices_) {
     MakeActionDialog(this, "SaveAllDialog", 433, 401);
@@ -81,13 +83,16 @@ void SaveAllDialog::OnBrowse() { ChooseDirectory(this, selectFolder, directoryEd
 void SaveAllDialog::OnRun() {
     running_ = true;
     closeRequested_ = false;
+    endNotified_ = false;
     lastResult_ = torv::RunSaveAll(services_, *this);
     running_ = false;
-    if (lastResult_.outcome == torv::SaveAllOutcome::Stopped)
-        showMessage(this,
-                    QString::fromStdString(torv::SavedPicturesText(
-                        lastResult_.saved, lastResult_.count, lastResult_.folder)),
-                    QMessageBox::Information);
+    const std::string saved =
+        torv::SavedPicturesText(lastResult_.saved, lastResult_.count, lastResult_.folder);
+    if (lastResult_.outcome == torv::SaveAllOutcome::Finished) NotifyEndIfUnseen(saved);
+    if (lastResult_.outcome == torv::SaveAllOutcome::Stopped) {
+        NotifyEndIfUnseen(saved);
+        showMessage(this, QString::fromStdString(saved), QMessageBox::Information);
+    }
     if (closeRequested_) QDialog::done(QDialog::Rejected);
 }
 
@@ -99,7 +104,15 @@ void SaveAllDialog::done(int result) {
     QDialog::done(result);
 }
 
+void SaveAllDialog::NotifyEndIfUnseen(const std::string& text) {
+    if (endNotified_ || programIsActive()) return;
+    endNotified_ = true;
+    notifyDesktop(tr("カメラの画像の保存が終わりました"), QString::fromStdString(text));
+}
+
+// Every message of a run from this dialog ends that run.
 void SaveAllDialog::ShowMessage(const std::string& text) {
+    NotifyEndIfUnseen(text);
     showMessage(this, QString::fromStdString(text), QMessageBox::Warning);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ActionControls.h"
+#include "DesktopNotification.h"
 #include "SaveAll.h"
 
 class QCheckBox;
@@ -40,9 +41,11 @@ class SaveAllDialog : public QDialog, private torv::SaveAllView {
     QCheckBox* pseudoSxgaCheck;
     QPushButton* runButton;
 
-    // The platform's folder chooser and message box, replaceable for tests.
+    // The platform's folder chooser, message box and desktop notes, replaceable for tests.
     FolderChooser selectFolder;
     MessageShower showMessage;
+    std::function<bool()> programIsActive;
+    DesktopNotifier notifyDesktop;
 
     ProgressWindow* Progress() const { return progress_.get(); }
     const torv::SaveAllResult& LastResult() const { return lastResult_; }
@@ -59,6 +62,9 @@ class SaveAllDialog : public QDialog, private torv::SaveAllView {
     void done(int result) override;
 
   private:
+    // A run that ends while the user works in another program is told on the desktop
+    // too, once, with what its message box says.
+    void NotifyEndIfUnseen(const std::string& text);
     void ShowMessage(const std::string& text) override;
     void OpenProgress() override;
     void SetProgressLabel(const std::string& text) override;
@@ -81,6 +87,7 @@ class SaveAllDialog : public QDialog, private torv::SaveAllView {
     std::unique_ptr<ProgressWindow> progress_;
     bool running_ = false;
     bool closeRequested_ = false;
+    bool endNotified_ = false;
     torv::SaveAllResult lastResult_;
 };
 

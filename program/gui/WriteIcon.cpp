@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     const QDir theme(QString::fromLocal8Bit(argv[1]));
     for (int size : torv::gui::ProgramIconSizes) {
         const QString folder = QString("%1x%1/apps").arg(size);
-        const QString file = theme.filePath(folder + "/torvtool.png");
+        const QString file = theme.filePath(folder + "/" + torv::gui::ProgramIconName + ".png");
         if (!theme.mkpath(folder) || !torv::gui::DrawProgramIcon(size).save(file, "PNG")) {
             std::fprintf(stderr, "torvtool_write_icon: cannot write %s\n", qPrintable(file));
             return 1;

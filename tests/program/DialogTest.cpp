@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "DesktopNotification.h"
 #include "FakeJob.h"
 #include "IntervalDialog.h"
 #include "MainWindow.h"
@@ -290,6 +291,47 @@ TEST(DialogTest, MainWindowOpensEachActionModallyAndOnlyItsClosingEndsTheProgram
 // A close request in the middle of a run (the close box or the window manager, and
 // Escape) stops the run after the picture in hand, says so, and only then closes the
 // dialog; the program goes on.
+TEST(DialogTest, ARunThatEndsUnwatchedIsToldOnTheDesktopOnce) {
+    const struct {
+        const char* name;
+        bool active;
+        bool camera;
+        QStringList notes;  // summary, then body
+    } cases[] = {
+        {"saved, elsewhere",
+         false,
+         true,
+         {"カメラの画像の保存が終わりました",
+          "3枚の画像を保存しました: " + QString::fromStdString(Folder)}},
+        {"no camera, elsewhere",
+         false,
+         false,
+         {"カメラの画像の保存が終わりました", "カメラが見つかりません"}},
+        {"saved, watched", true, true, {}},
+    };
+    for (const auto& c : cases) {
+        FakeServices services;
+        services.camera.present = c.camera;
+        services.camera.pictures = 3;
+        SaveAllDialog saveAll(&services);
+        saveAll.directoryEdit->setText("/pics");
+        saveAll.showMessage = [](QWidget*, const QString&, QMessageBox::Icon) {};
+        saveAll.programIsActive = [&] { return c.active; };
+        QStringList notes;
+        saveAll.notifyDesktop = [&](const QString& summary, const QString& body) {
+            notes << summary << body;
+        };
+        saveAll.runButton->click();
+        EXPECT_EQ(notes, c.notes) << c.name;
+    }
+}
+
+// Without a session bus a note goes nowhere, and nothing waits for one.
+TEST(DialogTest, ADesktopNoteWithoutASessionBusDoesNothing) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    gui::NotifyDesktop("summary", "body");
+}
+
 TEST(DialogTest, CloseRequestsDuringARunStopItAfterThePictureInHandAndTell) {
     const std::pair<const char*, void (*)(QDialog*)> requests[] = {
         {"close box", [](QDialog* dialog) { EXPECT_FALSE(dialog->close()); }},

@@ -131,6 +131,10 @@ Connect the camera with a USB cable, set it to camera mode, switch it on and cli
         <source>プレビュー</source>
         <translation>Preview</translation>
     </message>
+    <message>
+        <source>カメラの画像の保存が終わりました</source>
+        <translation>Saving the camera&apos;s pictures has ended</translation>
+    </message>
 </context>
 <context>
     <name>torv::gui::ShootingWindow</name>
