@@ -84,6 +84,7 @@ void SaveAllDialog::OnRun() {
     running_ = true;
     closeRequested_ = false;
     endNotified_ = false;
+    watchedAtEnd_.reset();
     lastResult_ = torv::RunSaveAll(services_, *this);
     running_ = false;
     const std::string saved =
@@ -105,7 +106,8 @@ void SaveAllDialog::done(int result) {
 }
 
 void SaveAllDialog::NotifyEndIfUnseen(const std::string& text) {
-    if (endNotified_ || programIsActive()) return;
+    if (!watchedAtEnd_) watchedAtEnd_ = programIsActive();
+    if (endNotified_ || *watchedAtEnd_) return;
     endNotified_ = true;
     notifyDesktop(tr("カメラの画像の保存が終わりました"), QString::fromStdString(text));
 }
@@ -131,7 +133,12 @@ void SaveAllDialog::SetProgressPosition(int position) {
     progress_->progressBar->setValue(position);
 }
 
-void SaveAllDialog::CloseProgress() { progress_.reset(); }
+void SaveAllDialog::CloseProgress() {
+    // Looked at while the progress window may still hold the focus: once it is gone,
+    // no window of ours is active until the desktop hands the focus back.
+    watchedAtEnd_ = programIsActive();
+    progress_.reset();
+}
 
 void SaveAllDialog::SetInputsEnabled(bool enabled) {
     for (QWidget* input : std::initializer_list<QWidget*>{directoryEdit, jpegRadio, bmpRadio,

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ActionControls.h"
 #include "DesktopNotification.h"
@@ -88,6 +89,7 @@ class SaveAllDialog : public QDialog, private torv::SaveAllView {
     bool running_ = false;
     bool closeRequested_ = false;
     bool endNotified_ = false;
+    std::optional<bool> watchedAtEnd_;  // whether a window of ours was active as the run ended
     torv::SaveAllResult lastResult_;
 };
 

@@ -292,22 +292,25 @@ TEST(DialogTest, MainWindowOpensEachActionModallyAndOnlyItsClosingEndsTheProgram
 // Escape) stops the run after the picture in hand, says so, and only then closes the
 // dialog; the program goes on.
 TEST(DialogTest, ARunThatEndsUnwatchedIsToldOnTheDesktopOnce) {
+    enum Watch { Never, Always, UntilTheProgressWindowCloses };
     const struct {
         const char* name;
-        bool active;
+        Watch watch;
         bool camera;
         QStringList notes;  // summary, then body
     } cases[] = {
         {"saved, elsewhere",
-         false,
+         Never,
          true,
          {"カメラの画像の保存が終わりました",
           "3枚の画像を保存しました: " + QString::fromStdString(Folder)}},
         {"no camera, elsewhere",
-         false,
+         Never,
          false,
          {"カメラの画像の保存が終わりました", "カメラが見つかりません"}},
-        {"saved, watched", true, true, {}},
+        {"saved, watched", Always, true, {}},
+        // The focus leaves with the progress window before the dialog gets it back.
+        {"saved, watched to the end", UntilTheProgressWindowCloses, true, {}},
     };
     for (const auto& c : cases) {
         FakeServices services;
@@ -316,7 +319,10 @@ TEST(DialogTest, ARunThatEndsUnwatchedIsToldOnTheDesktopOnce) {
         SaveAllDialog saveAll(&services);
         saveAll.directoryEdit->setText("/pics");
         saveAll.showMessage = [](QWidget*, const QString&, QMessageBox::Icon) {};
-        saveAll.programIsActive = [&] { return c.active; };
+        saveAll.programIsActive = [&] {
+            return c.watch == Always ||
+                   (c.watch == UntilTheProgressWindowCloses && saveAll.Progress() != nullptr);
+        };
         QStringList notes;
         saveAll.notifyDesktop = [&](const QString& summary, const QString& body) {
             notes << summary << body;
