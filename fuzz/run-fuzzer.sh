@@ -7,13 +7,14 @@
 #              is a crash)
 #   driver     the library's handling of driver replies (a fake driver on real sockets)
 #   emulator   the emulator's parsing of client requests
+#   journal    the reader of save-all --new's journal of saved pictures
 # Inputs that crash land in <build>/NAME-crashes/; the grown corpus stays in
 # <build>/NAME-corpus/. The inputs of fuzz/regressions/NAME/ (earlier findings, kept
 # once fixed) run first every time. Each input's work is bounded, so only a starved
 # machine makes a timeout.
 set -eu
 usage() {
-    echo "Usage: $0 decoder|imagefile|enhance|driver|emulator SECONDS" >&2
+    echo "Usage: $0 decoder|imagefile|enhance|driver|emulator|journal SECONDS" >&2
     exit 2
 }
 [ $# -eq 2 ] && [ "$2" -gt 0 ] 2>/dev/null || usage
@@ -26,6 +27,7 @@ case $name in
     enhance) fuzzer=EnhanceFuzzer max_len=16384 ;;
     driver) fuzzer=DriverReplyFuzzer max_len=65536 ;;
     emulator) fuzzer=EmulatorRequestFuzzer max_len=16384 ;;
+    journal) fuzzer=SavedPicturesJournalFuzzer max_len=65536 ;;
     *) usage ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
