@@ -1,12 +1,14 @@
 // torv encode: a picture file as the camera would send it, for the decoder and the
 // camera emulator.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AtomicFile.h"
 #include "Commands.h"
 #include "Encoder.h"
+#include "FrameScaling.h"
 #include "ImageFile.h"
 #include "OptionParser.h"
 #include "TerminalText.h"
@@ -23,10 +25,28 @@ void PrintEncodeHelp() {
             "around its centre and scaled to 640 x 480 first; the stream is at most %zu\n"
             "bytes, coarser where a very detailed picture needs it.\n"
             "IN may be a BMP (24 or 32 bits), PPM (P6), PNG or JPEG file, recognised by its\n"
-            "content. OUT is replaced whole or not at all.\n"
+            "content, of at most %d megapixels and %d pixels a side; it is scaled as it is\n"
+            "read, so a large picture takes little memory. OUT is replaced whole or not at\n"
+            "all.\n"
             "Exit status: 0 written, 1 IN unreadable or OUT not written, 2 wrong arguments.\n"),
-        MaxStreamSize);
+        MaxStreamSize, MaxImageMegapixels, MaxImageSide);
 }
+
+// The picture's rows scaled to the camera's frame as they are read.
+class ScalingReceiver : public RowReceiver {
+  public:
+    void Start(int width, int height) override {
+        scaler_.emplace(width, height);
+        row_.resize(static_cast<size_t>(width) * 3);
+    }
+    uint8_t* RowBuffer(int) override { return row_.data(); }
+    void RowDone(int y) override { scaler_->AddRow(y, row_.data()); }
+    Picture Frame() const { return scaler_->Frame(); }
+
+  private:
+    std::optional<FrameScaler> scaler_;
+    std::vector<uint8_t> row_;
+};
 
 }  // namespace
 
@@ -38,12 +58,12 @@ int RunEncode(Arguments arguments) {
     if (files.size() != 2) return UsageError("encode", TerminalText("expected IN and OUT"));
 
     std::string error;
-    const auto picture = ReadImage(files[0], &error);
-    if (!picture) {
+    ScalingReceiver frame;
+    if (!ReadImageRows(files[0], frame, &error)) {
         std::fprintf(stderr, "torv encode: %s\n", error.c_str());
         return ExitFailure;
     }
-    const std::vector<uint8_t> stream = EncodePicture(*picture);
+    const std::vector<uint8_t> stream = EncodeFrame(frame.Frame());
     if (!WriteFileAtomically(files[1], {stream}, &error)) {
         std::fprintf(stderr, "torv encode: %s\n", error.c_str());
         return ExitFailure;

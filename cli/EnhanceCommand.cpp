@@ -29,11 +29,11 @@ void PrintEnhanceHelp() {
             "  --sxga         pseudo-SXGA: doubles width and height (640 x 480 to 1280 x 960)\n"
             "  --quality N    JPEG quality from %d to %d (default %d); only for JPEG output\n"
             "IN may be a BMP (24 or 32 bits), PPM (P6), PNG or JPEG file, recognised by its\n"
-            "content. OUT is written as JPEG when its name ends in .jpg or .jpeg, otherwise as\n"
-            "a 24-bit BMP; it is replaced whole or not at all. With no option the picture is\n"
-            "only converted.\n"
+            "content, of at most %d megapixels and %d pixels a side. OUT is written as JPEG\n"
+            "when its name ends in .jpg or .jpeg, otherwise as a 24-bit BMP; it is replaced\n"
+            "whole or not at all. With no option the picture is only converted.\n"
             "Exit status: 0 written, 1 IN unreadable or OUT not written, 2 wrong arguments.\n"),
-        MinJpegQuality, MaxJpegQuality, DefaultJpegQuality);
+        MinJpegQuality, MaxJpegQuality, DefaultJpegQuality, MaxImageMegapixels, MaxImageSide);
 }
 
 struct Request {

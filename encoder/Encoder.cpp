@@ -154,7 +154,10 @@ std::vector<uint8_t> EncodeBlocks(const Picture& frame, const ChromaPlanes& chro
 
 std::vector<uint8_t> EncodePicture(const Picture& picture, size_t maxBytes) {
     if (picture.width <= 0 || picture.height <= 0) return {};
-    const Picture frame = ScaleToFrame(picture);
+    return EncodeFrame(ScaleToFrame(picture), maxBytes);
+}
+
+std::vector<uint8_t> EncodeFrame(const Picture& frame, size_t maxBytes) {
     const ChromaPlanes chroma = ChromaTargets(frame);
     // Most pictures fit at the finest setting; the others search the coarser ones by
     // halving, sizes falling as the settings coarsen.

@@ -20,5 +20,7 @@ constexpr size_t MinStreamLimit = 40000;
 // FrameScaling.h) and encodes it in at most max(maxBytes, MinStreamLimit) bytes, as
 // finely as fits. An empty picture gives an empty stream.
 std::vector<uint8_t> EncodePicture(const Picture& picture, size_t maxBytes = MaxStreamSize);
+// The same for a picture already cut and scaled to 640 x 480 (FrameScaler).
+std::vector<uint8_t> EncodeFrame(const Picture& frame, size_t maxBytes = MaxStreamSize);
 
 }  // namespace torv

@@ -8,13 +8,9 @@
 namespace torv {
 namespace {
 
-struct Tap {
-    int source;
-    float weight;
-};
-
 // For each of outputCount cells covering [start, start + length) of the input axis,
 // the input pixels it overlaps and their share of the cell, summing to 1.
+template <typename Tap>
 std::vector<std::vector<Tap>> AxisTaps(double start, double length, int outputCount,
                                        int inputCount) {
     std::vector<std::vector<Tap>> taps(outputCount);
@@ -35,43 +31,48 @@ std::vector<std::vector<Tap>> AxisTaps(double start, double length, int outputCo
 
 }  // namespace
 
-Picture ScaleToFrame(const Picture& picture) {
+FrameScaler::FrameScaler(int width, int height)
+    : usesOfRow_(height),
+      sums_(static_cast<size_t>(FrameHeight) * FrameWidth * 3),
+      narrowed_(FrameWidth * 3) {
     // Centred 4:3 area in continuous pixel coordinates.
-    double areaWidth = picture.width;
-    double areaHeight = picture.height;
+    double areaWidth = width;
+    double areaHeight = height;
     if (areaWidth * 3 > areaHeight * 4)
         areaWidth = areaHeight * 4 / 3;
     else
         areaHeight = areaWidth * 3 / 4;
-    const auto columns =
-        AxisTaps((picture.width - areaWidth) / 2, areaWidth, FrameWidth, picture.width);
-    const auto rows =
-        AxisTaps((picture.height - areaHeight) / 2, areaHeight, FrameHeight, picture.height);
-
-    // Each input row is narrowed once and spread over the output rows it falls in, so
-    // memory stays bounded by the frame however tall the input is.
-    std::vector<std::vector<std::pair<int, float>>> usesOfRow(picture.height);
+    columns_ = AxisTaps<Tap>((width - areaWidth) / 2, areaWidth, FrameWidth, width);
+    const auto rows = AxisTaps<Tap>((height - areaHeight) / 2, areaHeight, FrameHeight, height);
     for (int y = 0; y < FrameHeight; ++y)
-        for (const Tap& tap : rows[y]) usesOfRow[tap.source].push_back({y, tap.weight});
-    std::vector<float> sums(static_cast<size_t>(FrameHeight) * FrameWidth * 3);
-    std::vector<float> narrowed(FrameWidth * 3);
-    for (int y = 0; y < picture.height; ++y) {
-        if (usesOfRow[y].empty()) continue;
-        const uint8_t* in = picture.row(y);
-        std::fill(narrowed.begin(), narrowed.end(), 0.0f);
-        for (int x = 0; x < FrameWidth; ++x)
-            for (const Tap& tap : columns[x])
-                for (int c = 0; c < 3; ++c)
-                    narrowed[3 * x + c] += tap.weight * in[3 * tap.source + c];
-        for (const auto& [outputRow, weight] : usesOfRow[y]) {
-            float* out = sums.data() + static_cast<size_t>(outputRow) * FrameWidth * 3;
-            for (int i = 0; i < FrameWidth * 3; ++i) out[i] += weight * narrowed[i];
-        }
+        for (const Tap& tap : rows[y]) usesOfRow_[tap.source].push_back({y, tap.weight});
+}
+
+// Each input row is narrowed once and spread over the output rows it falls in, so
+// memory stays bounded by the frame however tall the input is.
+void FrameScaler::AddRow(int y, const uint8_t* in) {
+    if (usesOfRow_[y].empty()) return;
+    std::fill(narrowed_.begin(), narrowed_.end(), 0.0f);
+    for (int x = 0; x < FrameWidth; ++x)
+        for (const Tap& tap : columns_[x])
+            for (int c = 0; c < 3; ++c) narrowed_[3 * x + c] += tap.weight * in[3 * tap.source + c];
+    for (const auto& [outputRow, weight] : usesOfRow_[y]) {
+        float* out = sums_.data() + static_cast<size_t>(outputRow) * FrameWidth * 3;
+        for (int i = 0; i < FrameWidth * 3; ++i) out[i] += weight * narrowed_[i];
     }
+}
+
+Picture FrameScaler::Frame() const {
     Picture frame(FrameWidth, FrameHeight);
-    for (size_t i = 0; i < sums.size(); ++i)
-        frame.bytes[i] = static_cast<uint8_t>(std::clamp(std::lround(sums[i]), 0L, 255L));
+    for (size_t i = 0; i < sums_.size(); ++i)
+        frame.bytes[i] = static_cast<uint8_t>(std::clamp(std::lround(sums_[i]), 0L, 255L));
     return frame;
+}
+
+Picture ScaleToFrame(const Picture& picture) {
+    FrameScaler scaler(picture.width, picture.height);
+    for (int y = 0; y < picture.height; ++y) scaler.AddRow(y, picture.row(y));
+    return scaler.Frame();
 }
 
 }  // namespace torv

@@ -94,27 +94,31 @@ std::optional<uint64_t> BmpBytesNeeded(Bytes head, std::string* why) {
     return uint64_t{layout->pixelOffset} + layout->pixelDataSize;
 }
 
-std::optional<Picture> DecodeBmp(Bytes file, std::string* why) {
-    std::optional<BmpLayout> layout = ReadLayout(file, why);
-    if (!layout) return std::nullopt;
+bool ReadBmp(const OpenFile& file, RowReceiver& rows, std::string* why) {
+    std::optional<BmpLayout> layout = ReadLayout(file.head, why);
+    if (!layout) return false;
     const auto [pixelOffset, width, height, topDown, pixelBytes, rowSize, needed] = *layout;
-    if (pixelOffset > file.size() || file.size() - pixelOffset < needed) {
+    if (file.size < uint64_t{pixelOffset} + needed) {
         *why = "truncated BMP pixel data";
-        return std::nullopt;
+        return false;
     }
-    Picture picture(static_cast<int>(width), static_cast<int>(height));
-    for (int y = 0; y < picture.height; ++y) {
-        const int stored = topDown ? y : picture.height - 1 - y;
-        const uint8_t* source = file.data() + pixelOffset + rowSize * stored;
-        uint8_t* target = picture.row(y);
-        if (pixelBytes == 3) {
-            std::memcpy(target, source, picture.stride());
-            continue;
+    rows.Start(static_cast<int>(width), static_cast<int>(height));
+    std::vector<uint8_t> stored(pixelBytes == 4 ? width * 4 : 0);
+    // In the file's order, so that the file is read from start to end.
+    for (int s = 0; s < height; ++s) {
+        const int y = topDown ? s : static_cast<int>(height) - 1 - s;
+        uint8_t* target = rows.RowBuffer(y);
+        uint8_t* source = pixelBytes == 3 ? target : stored.data();
+        if (!ReadAt(file.fd, pixelOffset + uint64_t{rowSize} * s, source, width * pixelBytes)) {
+            *why = "truncated BMP pixel data";
+            return false;
         }
-        for (int x = 0; x < picture.width; ++x, source += 4, target += 3)
-            std::memcpy(target, source, 3);
+        if (pixelBytes == 4)
+            for (int x = 0; x < width; ++x, source += 4, target += 3)
+                std::memcpy(target, source, 3);
+        rows.RowDone(y);
     }
-    return picture;
+    return true;
 }
 
 bool ReadPlainBmpInto(int fd, uint64_t fileSize, Picture& picture) {

@@ -12,10 +12,11 @@
 
 namespace torv {
 
-// Pictures beyond these sizes are refused, so that a hostile header cannot make a
-// reader allocate without bound.
+// Pictures beyond these sizes are refused before anything is allocated for them, so
+// that a hostile header cannot make a reader allocate without bound.
 constexpr int MaxImageSide = 16384;
-constexpr long long MaxImagePixels = 64LL * 1024 * 1024;
+constexpr int MaxImageMegapixels = 100;
+constexpr long long MaxImagePixels = MaxImageMegapixels * 1000LL * 1000;
 
 // True when a picture of this size can be read and written; otherwise *why (when
 // given) says why not.
@@ -25,6 +26,24 @@ bool AcceptableImageSize(long long width, long long height, std::string* why = n
 // JPEG file, recognised by its content. On failure *error (when given) names the path
 // and the reason.
 std::optional<Picture> ReadImage(const std::filesystem::path& path, std::string* error = nullptr);
+
+// Where a reader puts a picture's rows, for a caller that need not hold it whole: each
+// row (width * 3 bytes, blue, green, red) is written where RowBuffer says, then handed
+// over with RowDone. Rows come each once, in the file's order, which may be bottom up.
+class RowReceiver {
+  public:
+    virtual ~RowReceiver() = default;
+    // Once, before any row, with a size within the limits above.
+    virtual void Start(int width, int height) = 0;
+    virtual uint8_t* RowBuffer(int y) = 0;
+    virtual void RowDone(int /*y*/) {}
+};
+
+// Reads any file ReadImage reads, a row at a time: only the decoder's own state is held,
+// except for an interlaced PNG (whose passes each cover the whole picture) and a
+// progressive JPEG (libjpeg keeps its coefficients). False with *error set as ReadImage.
+bool ReadImageRows(const std::filesystem::path& path, RowReceiver& rows,
+                   std::string* error = nullptr);
 
 // ReadImage into picture, reusing its storage. A 24-bit BMP whose rows need no fill
 // bytes is read straight into the picture's rows; any other file as ReadImage reads it.

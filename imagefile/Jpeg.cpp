@@ -14,6 +14,9 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
+// After jpeglib.h, which it builds on.
+#include <jerror.h>
+
 #include "AtomicFile.h"
 #include "Formats.h"
 #include "ImageFile.h"
@@ -81,24 +84,57 @@ void CmykToBgr(const JSAMPLE* cmyk, uint8_t* bgr, int width, bool inverted) {
     }
 }
 
-bool Decompress(jpeg_decompress_struct* codec, Bytes file, Picture* picture, std::string* why) {
+// The compressed bytes, read from the file as libjpeg asks for them.
+struct FileSource {
+    jpeg_source_mgr manager{};
+    FileReader* file = nullptr;
+};
+
+void StartSource(j_decompress_ptr) {}
+
+boolean FillSource(j_decompress_ptr codec) {
+    auto* source = reinterpret_cast<FileSource*>(codec->src);
+    const Bytes piece = source->file->Next();
+    // The file ended before the picture did: a warning, which refuses it.
+    if (piece.empty()) WARNMS(codec, JWRN_JPEG_EOF);
+    source->manager.next_input_byte = piece.data();
+    source->manager.bytes_in_buffer = piece.size();
+    return TRUE;
+}
+
+void SkipSource(j_decompress_ptr codec, long count) {
+    jpeg_source_mgr& source = *codec->src;
+    while (count > static_cast<long>(source.bytes_in_buffer)) {
+        count -= static_cast<long>(source.bytes_in_buffer);
+        FillSource(codec);
+    }
+    if (count > 0) {
+        source.next_input_byte += count;
+        source.bytes_in_buffer -= static_cast<size_t>(count);
+    }
+}
+
+void EndSource(j_decompress_ptr) {}
+
+bool Decompress(jpeg_decompress_struct* codec, RowReceiver* rows, std::string* why) {
     if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(codec)).jump) != 0) return false;
-    jpeg_mem_src(codec, file.data(), file.size());
     jpeg_read_header(codec, TRUE);
     if (!AcceptableSize(codec->image_width, codec->image_height, why)) return false;
     const bool cmyk = codec->jpeg_color_space == JCS_CMYK || codec->jpeg_color_space == JCS_YCCK;
     codec->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(codec);
-    *picture =
-        Picture(static_cast<int>(codec->output_width), static_cast<int>(codec->output_height));
+    const int width = static_cast<int>(codec->output_width);
+    rows->Start(width, static_cast<int>(codec->output_height));
     JSAMPARRAY cmykRow = cmyk ? (*codec->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(codec),
                                                             JPOOL_IMAGE, codec->output_width * 4, 1)
                               : nullptr;
     while (codec->output_scanline < codec->output_height) {
-        uint8_t* target = picture->row(static_cast<int>(codec->output_scanline));
+        const int y = static_cast<int>(codec->output_scanline);
+        uint8_t* target = rows->RowBuffer(y);
         JSAMPROW row = cmyk ? cmykRow[0] : target;
         jpeg_read_scanlines(codec, &row, 1);
-        if (cmyk) CmykToBgr(row, target, picture->width, codec->saw_Adobe_marker);
+        if (cmyk) CmykToBgr(row, target, width, codec->saw_Adobe_marker);
+        rows->RowDone(y);
     }
     jpeg_finish_decompress(codec);
     return true;
@@ -261,26 +297,34 @@ std::optional<uint64_t> JpegBytesNeeded(Bytes head, std::string* why) {
     return std::numeric_limits<uint64_t>::max();
 }
 
-std::optional<Picture> DecodeJpeg(Bytes file, std::string* why) {
+bool ReadJpeg(const OpenFile& file, RowReceiver& rows, std::string* why) {
     JpegErrors errors;
     jpeg_progress_mgr progress{};
     progress.progress_monitor = LimitScans;
+    FileReader reader(file.fd);
+    FileSource source;
+    source.file = &reader;
+    source.manager.init_source = StartSource;
+    source.manager.fill_input_buffer = FillSource;
+    source.manager.skip_input_data = SkipSource;
+    source.manager.resync_to_restart = jpeg_resync_to_restart;
+    source.manager.term_source = EndSource;
     jpeg_decompress_struct codec{};
     codec.err = Install(&errors);
     jpeg_create_decompress(&codec);
     codec.progress = &progress;
-    Picture picture;
+    codec.src = &source.manager;
     std::string sizeProblem;
-    bool decoded = Decompress(&codec, file, &picture, &sizeProblem);
+    const bool decoded = Decompress(&codec, &rows, &sizeProblem);
     jpeg_destroy_decompress(&codec);
-    if (decoded && errors.manager.num_warnings == 0) return picture;
+    if (decoded && errors.manager.num_warnings == 0) return true;
     if (!sizeProblem.empty())
         *why = sizeProblem;
     else if (errors.manager.num_warnings > 0)
         *why = std::string("damaged JPEG: ") + errors.warning;
     else
         *why = std::string("unreadable JPEG: ") + errors.message;
-    return std::nullopt;
+    return false;
 }
 
 }  // namespace imagefile

@@ -12,16 +12,13 @@ namespace {
 // libpng reports errors through these callbacks; an error jumps back to the setjmp in
 // ReadPixels, so no frame between holds anything with a destructor.
 struct PngSource {
-    Bytes file;
-    size_t at = 0;
+    FileReader file;
     std::string message;
 };
 
-void ReadFromMemory(png_structp png, png_bytep data, size_t length) {
-    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (source->file.size() - source->at < length) png_error(png, "truncated PNG data");
-    std::memcpy(data, source->file.data() + source->at, length);
-    source->at += length;
+void ReadFromFile(png_structp png, png_bytep data, size_t length) {
+    if (!static_cast<PngSource*>(png_get_io_ptr(png))->file.Read(data, length))
+        png_error(png, "truncated PNG data");
 }
 
 [[noreturn]] void StopOnError(png_structp png, png_const_charp message) {
@@ -41,44 +38,57 @@ void RequestBgr(png_structp png, png_infop info) {
     png_read_update_info(png, info);
 }
 
-bool ReadPixels(png_structp png, png_infop info, Picture* picture, std::string* why) {
+// An interlaced picture's passes each cover the whole picture, so it is gathered whole
+// in `whole` before its rows are handed over.
+bool ReadPixels(png_structp png, png_infop info, RowReceiver* rows, std::vector<uint8_t>* whole,
+                std::string* why) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_read_info(png, info);
     if (!AcceptableSize(png_get_image_width(png, info), png_get_image_height(png, info), why))
         return false;
     const int passes = png_set_interlace_handling(png);
     RequestBgr(png, info);
-    *picture = Picture(static_cast<int>(png_get_image_width(png, info)),
-                       static_cast<int>(png_get_image_height(png, info)));
-    if (png_get_rowbytes(png, info) != picture->stride()) png_error(png, "unexpected PNG layout");
-    for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < picture->height; ++y) png_read_row(png, picture->row(y), nullptr);
+    const int width = static_cast<int>(png_get_image_width(png, info));
+    const int height = static_cast<int>(png_get_image_height(png, info));
+    const size_t stride = static_cast<size_t>(width) * 3;
+    if (png_get_rowbytes(png, info) != stride) png_error(png, "unexpected PNG layout");
+    rows->Start(width, height);
+    if (passes > 1) {
+        whole->resize(stride * height);
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = 0; y < height; ++y) png_read_row(png, whole->data() + stride * y, nullptr);
+    }
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = rows->RowBuffer(y);
+        if (passes > 1)
+            std::memcpy(row, whole->data() + stride * y, stride);
+        else
+            png_read_row(png, row, nullptr);
+        rows->RowDone(y);
+    }
     png_read_end(png, nullptr);
     return true;
 }
 
 }  // namespace
 
-std::optional<Picture> DecodePng(Bytes file, std::string* why) {
-    PngSource source{file};
+bool ReadPng(const OpenFile& file, RowReceiver& rows, std::string* why) {
+    PngSource source{FileReader(file.fd), {}};
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, StopOnError, IgnoreWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         *why = "out of memory for the PNG decoder";
-        return std::nullopt;
+        return false;
     }
-    png_set_read_fn(png, &source, ReadFromMemory);
-    Picture picture;
+    png_set_read_fn(png, &source, ReadFromFile);
+    std::vector<uint8_t> whole;
     std::string sizeProblem;
-    const bool read = ReadPixels(png, info, &picture, &sizeProblem);
+    const bool read = ReadPixels(png, info, &rows, &whole, &sizeProblem);
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!read) {
-        *why = !sizeProblem.empty() ? sizeProblem : "damaged PNG: " + source.message;
-        return std::nullopt;
-    }
-    return picture;
+    if (!read) *why = !sizeProblem.empty() ? sizeProblem : "damaged PNG: " + source.message;
+    return read;
 }
 
 std::optional<uint64_t> PngBytesNeeded(Bytes head, std::string* why) {

@@ -1,5 +1,6 @@
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "Formats.h"
 
@@ -78,24 +79,27 @@ std::optional<uint64_t> PpmBytesNeeded(Bytes head, std::string* why) {
     return layout->offset + static_cast<uint64_t>(layout->width * layout->height * 3);
 }
 
-std::optional<Picture> DecodePpm(Bytes file, std::string* why) {
-    std::optional<PpmLayout> layout = ReadLayout(file, why);
-    if (!layout) return std::nullopt;
+bool ReadPpm(const OpenFile& file, RowReceiver& rows, std::string* why) {
+    std::optional<PpmLayout> layout = ReadLayout(file.head, why);
+    if (!layout) return false;
     const auto [width, height, offset] = *layout;
-    // Checked before the picture is made, so that a few header bytes cannot claim
-    // hundreds of megabytes.
-    if (file.size() - offset < static_cast<size_t>(width * height * 3)) {
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    if (file.size - offset < rowBytes * height) {
         *why = "truncated PPM pixel data";
-        return std::nullopt;
+        return false;
     }
-    Picture picture(static_cast<int>(width), static_cast<int>(height));
-    const uint8_t* source = file.data() + offset;
-    for (size_t i = 0; i < picture.bytes.size(); i += 3, source += 3) {
-        picture.bytes[i] = source[2];
-        picture.bytes[i + 1] = source[1];
-        picture.bytes[i + 2] = source[0];
+    rows.Start(static_cast<int>(width), static_cast<int>(height));
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = rows.RowBuffer(y);
+        if (!ReadAt(file.fd, offset + uint64_t{rowBytes} * y, row, rowBytes)) {
+            *why = "truncated PPM pixel data";
+            return false;
+        }
+        // Red, green, blue in the file.
+        for (size_t i = 0; i < rowBytes; i += 3) std::swap(row[i], row[i + 2]);
+        rows.RowDone(y);
     }
-    return picture;
+    return true;
 }
 
 }  // namespace torv::imagefile
