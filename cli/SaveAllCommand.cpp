@@ -91,6 +91,7 @@ class TerminalSaveAllView : public SaveAllView {
     bool ShowsPictures() override { return false; }
     bool StopRequested() override { return InterruptRequest::Requested(); }
     bool ReportsCameraFaults() override { return true; }
+    bool KeepsEmptyFolder() override { return false; }
 
   private:
     const SaveAllOptions& options_;
@@ -204,6 +205,9 @@ int RunSaveAll(Arguments arguments) {
                      TerminalText("torv save-all: no new pictures (%d saved by an earlier --new "
                                   "run)\n"),
                      result.alreadySaved);
+    else if (result.outcome == SaveAllOutcome::Finished ||
+             result.outcome == SaveAllOutcome::Stopped)
+        std::fprintf(stderr, TerminalText("torv save-all: no picture saved, so no folder made\n"));
     if (const int unfetched = Unfetched(result); unfetched > 0)
         std::fprintf(stderr,
                      TerminalText("torv save-all: %d of %d pictures could not be fetched\n"),

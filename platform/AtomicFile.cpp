@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -53,22 +54,34 @@ std::filesystem::path Directory(const std::filesystem::path& path) {
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
+// The random part of a temporary name, after ".NAME.".
+constexpr size_t RandomLetters = 6;
+
+// ".NAME." with as much of NAME as leaves room for the random letters within the longest
+// name a directory takes, cut between two UTF-8 characters.
 std::string TemporaryPrefix(const std::filesystem::path& path) {
+    constexpr size_t MaxKept = NAME_MAX - RandomLetters - 2;
+    std::string name = path.filename().string();
+    if (name.size() > MaxKept) {
+        size_t kept = MaxKept;
+        while (kept > 0 && (static_cast<uint8_t>(name[kept]) & 0xc0) == 0x80) --kept;
+        name.resize(kept);
+    }
     // Appended piece by piece: GCC 12 at -O3 reports a false overlap (-Wrestrict) for
     // "." + name + ".".
     std::string prefix = ".";
-    prefix.append(path.filename().string()).append(".");
+    prefix.append(name).append(".");
     return prefix;
 }
 
 bool IsTemporaryName(const std::string& name, const std::string& prefix) {
-    return name.size() == prefix.size() + 6 && name.starts_with(prefix);
+    return name.size() == prefix.size() + RandomLetters && name.starts_with(prefix);
 }
 
 // A name ".NAME.XXXXXX" beside path that does not exist yet.
 std::filesystem::path FreshTemporaryName(const std::filesystem::path& path) {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    uint8_t random[6];
+    uint8_t random[RandomLetters];
     if (getrandom(random, sizeof random, 0) != sizeof random)
         for (uint8_t& r : random) r = static_cast<uint8_t>(std::rand());
     std::string name = TemporaryPrefix(path);

@@ -22,7 +22,8 @@ enum class SpecialOutput {
 
 // Writes the pieces one after another. The new file is made unnamed where the file
 // system allows it (so a killed writer leaves nothing) and named only once complete;
-// elsewhere under a temporary name ".NAME.XXXXXX". An unnamed file replacing NAME
+// elsewhere under a temporary name ".NAME.XXXXXX" (NAME cut short where the whole would
+// be too long a name). An unnamed file replacing NAME
 // also gets such a name for the moment before its rename. Such names left by a killed
 // writer are removed by a later write that replaces NAME or that has to use a named
 // temporary itself. A directory is never written. On

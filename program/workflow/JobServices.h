@@ -61,6 +61,8 @@ class JobServices {
     virtual bool CreateDirectories(const std::filesystem::path& directory) = 0;
     // Creates the directory, and its missing parents, only when nothing has its name yet.
     virtual NewFolder CreateNewDirectory(const std::filesystem::path& directory) = 0;
+    // Removes the directory when it is empty; true when it is gone.
+    virtual bool RemoveEmptyDirectory(const std::filesystem::path& directory) = 0;
     // The temporary bitmap is one file for every process of the runtime directory: a
     // job holds the hand-over from just before its fetch until it has opened the file
     // (or read the picture), so that no other process replaces the file in between.

@@ -27,6 +27,9 @@ inline constexpr const char* ShotLimitText =
 inline constexpr const char* NothingFetchedText = Untranslated("画像を取り込めませんでした");
 inline constexpr const char* PictureSavedText = Untranslated("保存しました: ");
 inline constexpr const char* FolderFailedText = Untranslated("フォルダを作成できませんでした: ");
+// With the number of seconds and the last name tried.
+inline constexpr const char* DatedFoldersTakenText =
+    Untranslated("%d秒続けて日付のフォルダ名がすべて使われていたため、あきらめました: %s");
 inline constexpr const char* TempLoadFailedText =
     Untranslated("一時ファイルを読み込めませんでした: ");
 inline constexpr const char* WriteFailedText = Untranslated("画像ファイルを保存できませんでした: ");

@@ -18,10 +18,10 @@ struct Failure {
 
 // Makes the run's own folder under the base directory into result.folder. A run never
 // writes into another run's folder: while the dated name is taken, the next second
-// gives the next name.
+// gives the next name, for DatedFolderSeconds.
 std::optional<Failure> MakeRunFolder(JobServices& services, const std::string& base,
                                      SaveAllResult& result) {
-    for (;;) {
+    for (int second = 1;; ++second) {
         const LocalTime now = services.Now();
         result.folder = SaveAllFolder(base, now);
         switch (services.CreateNewDirectory(result.folder)) {
@@ -31,6 +31,10 @@ std::optional<Failure> MakeRunFolder(JobServices& services, const std::string& b
                 return Failure{SaveAllOutcome::FolderFailed,
                                JobText(FolderFailedText) + services.WriteFailure(result.folder)};
             case NewFolder::Exists:
+                if (second == DatedFolderSeconds)
+                    return Failure{SaveAllOutcome::FolderFailed,
+                                   Formatted(JobText(DatedFoldersTakenText), DatedFolderSeconds,
+                                             result.folder.c_str())};
                 services.Sleep(std::chrono::milliseconds(1000 - now.millisecond));
         }
     }
@@ -229,6 +233,11 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
         turns.ReportSamePictures();
     }
 
+    const bool madeFolder =
+        !result.folder.empty() && !(failure && failure->outcome == SaveAllOutcome::FolderFailed);
+    if (madeFolder && result.saved == 0 && !view.KeepsEmptyFolder() &&
+        services.RemoveEmptyDirectory(result.folder))
+        result.folder.clear();
     view.SetInputsEnabled(true);
     camera.reset();
     view.CloseProgress();

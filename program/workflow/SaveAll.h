@@ -49,7 +49,14 @@ class SaveAllView {
     // and a failed fetch is followed by a presence check that ends the run when the
     // camera no longer answers.
     virtual bool ReportsCameraFaults() { return false; }
+    // False where a run that saved no picture takes back the folder it made (the
+    // terminal); the dialog leaves it, as it always did.
+    virtual bool KeepsEmptyFolder() { return true; }
 };
+
+// How many seconds' dated folder names a run tries before it gives up: names taken
+// that long were made ahead by someone, not by runs started at the same moment.
+inline constexpr int DatedFolderSeconds = 5;
 
 enum class SaveAllOutcome {
     Finished,

@@ -59,6 +59,10 @@ NewFolder SystemServices::CreateNewDirectory(const std::filesystem::path& direct
     return NewFolder::Failed;
 }
 
+bool SystemServices::RemoveEmptyDirectory(const std::filesystem::path& directory) {
+    return rmdir(directory.c_str()) == 0;
+}
+
 namespace {
 
 // Why the lock file NAME in the runtime directory could not be used: not a regular file

@@ -13,6 +13,7 @@ class SystemServices : public JobServices {
     LocalTime Now() override;
     bool CreateDirectories(const std::filesystem::path& directory) override;
     NewFolder CreateNewDirectory(const std::filesystem::path& directory) override;
+    bool RemoveEmptyDirectory(const std::filesystem::path& directory) override;
     HandOver HoldHandOver(std::string* problem) override;
     void ReleaseHandOver() override;
     std::string CameraUser() override;

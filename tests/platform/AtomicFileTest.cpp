@@ -53,6 +53,23 @@ TEST(AtomicFileTest, ReplacesARegularFileWholeAndLeavesNothingBeside) {
               static_cast<std::filesystem::perms>(0666 & ~mask));
 }
 
+// The temporary name an existing file is replaced through is cut to fit, whatever the
+// length of the file's own name (up to the longest the directory takes), and between
+// characters.
+TEST(AtomicFileTest, AFileWithTheLongestNameCanBeReplaced) {
+    for (const size_t length : {246, 247, 248, 250, 255}) {
+        testing::TemporaryDirectory folder;
+        std::string name;
+        while (name.size() + 3 <= length) name += "画";
+        name.append(length - name.size(), 'x');
+        WriteBytes(folder / name, Old);
+        std::string error;
+        EXPECT_TRUE(WriteFileAtomically(folder / name, {New}, &error)) << length << ": " << error;
+        EXPECT_EQ(ReadBytes(folder / name), New) << length;
+        EXPECT_EQ(Names(folder.path()), std::vector<std::string>{name}) << length;
+    }
+}
+
 TEST(AtomicFileTest, AFifoIsWrittenThroughAndStaysAFifo) {
     testing::TemporaryDirectory folder;
     const std::filesystem::path fifo = folder / "pipe";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace torv::testing {
 
 Picture CameraPicture(int index) {
@@ -85,6 +87,14 @@ NewFolder FakeServices::CreateNewDirectory(const std::filesystem::path& director
     Record("mkdir " + directory.string());
     if (!folderCreatable) return NewFolder::Failed;
     return directories.insert(directory).second ? NewFolder::Created : NewFolder::Exists;
+}
+
+bool FakeServices::RemoveEmptyDirectory(const std::filesystem::path& directory) {
+    Record("rmdir " + directory.string());
+    const bool empty = std::none_of(files.begin(), files.end(), [&](const auto& file) {
+        return file.first.parent_path() == std::filesystem::path(directory).parent_path();
+    });
+    return empty && directories.erase(directory) > 0;
 }
 
 HandOver FakeServices::HoldHandOver(std::string* problem) {

@@ -80,6 +80,7 @@ class FakeServices : public JobServices {
     LocalTime Now() override { return time; }
     bool CreateDirectories(const std::filesystem::path& directory) override;
     NewFolder CreateNewDirectory(const std::filesystem::path& directory) override;
+    bool RemoveEmptyDirectory(const std::filesystem::path& directory) override;
     HandOver HoldHandOver(std::string* problem) override;
     void ReleaseHandOver() override;
     std::unique_ptr<TempBitmap> OpenTempBitmap(std::filesystem::path* path) override;
@@ -123,6 +124,8 @@ class FakeSaveAllView : public SaveAllView {
     bool StopRequested() override { return stopRequested; }
     bool reportsCameraFaults = false;
     bool ReportsCameraFaults() override { return reportsCameraFaults; }
+    bool keepsEmptyFolder = true;
+    bool KeepsEmptyFolder() override { return keepsEmptyFolder; }
 
   private:
     Log& log_;

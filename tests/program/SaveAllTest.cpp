@@ -131,6 +131,78 @@ TEST(SaveAllTest, AnExistingFolderIsNeverSharedTheRunWaitsForTheNextSecond) {
     EXPECT_EQ(FileNames(rig), std::vector<std::string>{next + "TORV001.jpg"});
 }
 
+// Runs started at the same moment take the following seconds' names; names taken for
+// DatedFolderSeconds in a row were made ahead by someone, and the run gives up.
+TEST(SaveAllTest, TakenDatedFolderNamesAreTriedForAFewSecondsOnly) {
+    for (const int taken : {DatedFolderSeconds - 1, DatedFolderSeconds}) {
+        SaveAllRig rig;
+        rig.services.camera.pictures = 1;
+        rig.services.time.millisecond = 400;
+        auto folderAt = [&](int second) {
+            LocalTime time = rig.services.time;
+            time.second = second;
+            return SaveAllFolder("/pics", time);
+        };
+        for (int i = 0; i < taken; ++i) rig.services.directories.insert(folderAt(7 + i));
+        rig.services.onSleep = [&](std::chrono::milliseconds) {
+            rig.services.time.second += 1;
+            rig.services.time.millisecond = 0;
+        };
+        const SaveAllResult result = rig.Run();
+
+        std::vector<std::string> sleeps;
+        for (const std::string& entry : rig.services.log)
+            if (entry.starts_with("sleep ")) sleeps.push_back(entry);
+        std::vector<std::string> expectedSleeps(DatedFolderSeconds - 1, "sleep 1000");
+        expectedSleeps.front() = "sleep 600";
+        EXPECT_EQ(sleeps, expectedSleeps) << taken;
+        if (taken < DatedFolderSeconds) {
+            EXPECT_EQ(result.outcome, SaveAllOutcome::Finished);
+            EXPECT_EQ(FileNames(rig),
+                      std::vector<std::string>{folderAt(7 + taken) + "TORV001.jpg"});
+            continue;
+        }
+        EXPECT_EQ(result.outcome, SaveAllOutcome::FolderFailed);
+        EXPECT_TRUE(rig.services.files.empty());
+        EXPECT_EQ(rig.view.messages, std::vector<std::string>{
+                                         Formatted(DatedFoldersTakenText, DatedFolderSeconds,
+                                                   folderAt(7 + DatedFolderSeconds - 1).c_str())});
+        ExpectIdle(rig);
+    }
+}
+
+// The terminal takes back the folder of a run that saved nothing; the dialog keeps it.
+TEST(SaveAllTest, ARunThatSavedNothingLeavesNoFolderWhereTheViewSaysSo) {
+    struct Case {
+        const char* name;
+        int pictures;
+        bool fetchesFail;
+        bool stopped;
+        SaveAllOutcome outcome;
+    } cases[] = {
+        {"empty camera", 0, false, false, SaveAllOutcome::Finished},
+        {"no fetch brings a picture", 2, true, false, SaveAllOutcome::Finished},
+        {"stopped before the first picture", 2, true, true, SaveAllOutcome::Stopped},
+        {"one picture saved", 1, false, false, SaveAllOutcome::Finished},
+    };
+    for (const Case& c : cases) {
+        for (const bool keeps : {true, false}) {
+            SaveAllRig rig;
+            rig.services.camera.pictures = c.pictures;
+            if (c.fetchesFail) rig.services.camera.failingFetches = {0, 1};
+            rig.view.stopRequested = c.stopped;
+            rig.view.keepsEmptyFolder = keeps;
+            const SaveAllResult result = rig.Run();
+            EXPECT_EQ(result.outcome, c.outcome) << c.name;
+            const bool folderStays = keeps || result.saved > 0;
+            EXPECT_EQ(result.folder, folderStays ? Folder : "") << c.name << keeps;
+            EXPECT_EQ(rig.services.directories.count(Folder), folderStays ? 1u : 0u)
+                << c.name << keeps;
+            ExpectIdle(rig);
+        }
+    }
+}
+
 // Where the run reports camera faults (the terminal), a silent camera ends it; the
 // dialog passes over the same faults.
 TEST(SaveAllTest, ASilentCameraEndsARunThatReportsCameraFaults) {
