@@ -1,8 +1,5 @@
 // torv status: is a camera there, and how many pictures does it hold?
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -12,7 +9,6 @@
 #include "JobTexts.h"
 #include "MessageLanguage.h"
 #include "OptionParser.h"
-#include "RuntimeDirectory.h"
 #include "TerminalJob.h"
 #include "TerminalServices.h"
 #include "TerminalText.h"
@@ -59,38 +55,6 @@ int RunJsonStatus() {
     return exit;
 }
 
-// Why the runtime directory is refused (the library then sees no camera); empty when it
-// is usable or missing, as the library creates it then.
-std::string RuntimeDirectoryRefusal() {
-    const std::filesystem::path directory = RuntimeDirectoryName();
-    const DirectoryFault fault = DirectoryFaultOf(directory);
-    std::string reason;
-    switch (fault.kind) {
-        case DirectoryFault::None:
-            return {};
-        case DirectoryFault::Unopenable:
-            if (fault.detail == ENOENT) return {};
-            reason = std::strerror(fault.detail);
-            break;
-        case DirectoryFault::Link:
-            reason = TerminalText("it is a symbolic link");
-            break;
-        case DirectoryFault::NotADirectory:
-            reason = TerminalText("it is not a directory");
-            break;
-        case DirectoryFault::NotOwned:
-            reason = TerminalText("it belongs to another user");
-            break;
-        case DirectoryFault::OpenToOthers:
-            reason =
-                Formatted(TerminalText("group or others have access to it (mode %04o, not 0700)"),
-                          static_cast<unsigned>(fault.detail));
-            break;
-    }
-    return Formatted(TerminalText("the runtime directory %s cannot be used: %s"), directory.c_str(),
-                     reason.c_str());
-}
-
 }  // namespace
 
 int RunStatus(Arguments arguments) {
@@ -115,7 +79,7 @@ int RunStatus(Arguments arguments) {
         std::fflush(stdout);
         if (const std::string user = services.CameraUser(); !user.empty())
             std::fprintf(stderr, "torv status: %s%s\n", JobText(CameraInUseText), user.c_str());
-        else if (const std::string refusal = RuntimeDirectoryRefusal(); !refusal.empty())
+        else if (const std::string refusal = services.RuntimeDirectoryProblem(); !refusal.empty())
             std::fprintf(stderr, "torv status: %s\n", refusal.c_str());
         else
             std::fprintf(stderr, TerminalText("torv status: no camera answers\n"));

@@ -73,6 +73,9 @@ class JobServices {
     virtual void ReleaseHandOver() = 0;
     // Another process keeping the camera now ("process PID (name)"); empty otherwise.
     virtual std::string CameraUser() { return {}; }
+    // Why the runtime directory is refused (the library then finds no camera), naming it;
+    // empty when it is usable or missing, as the library makes it then.
+    virtual std::string RuntimeDirectoryProblem() { return {}; }
     // Opens the temporary bitmap file a fetch left; *path names that file. Empty when it
     // cannot be opened.
     virtual std::unique_ptr<TempBitmap> OpenTempBitmap(std::filesystem::path* path) = 0;

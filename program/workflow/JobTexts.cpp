@@ -36,8 +36,11 @@ JpegMetadata PictureMetadata(const std::optional<LocalTime>& captured) {
 }
 
 std::string CameraFaultText(JobServices& services, const char* fault) {
-    const std::string user = services.CameraUser();
-    return user.empty() ? JobText(fault) : JobText(CameraInUseText) + user;
+    if (const std::string user = services.CameraUser(); !user.empty())
+        return JobText(CameraInUseText) + user;
+    if (const std::string problem = services.RuntimeDirectoryProblem(); !problem.empty())
+        return JobText(fault) + std::string(": ") + problem;
+    return JobText(fault);
 }
 
 std::string ProgressText(int number, int count) {

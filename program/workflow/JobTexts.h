@@ -64,7 +64,8 @@ std::string SoftwareName();
 // and the moment of the shot when it is known.
 JpegMetadata PictureMetadata(const std::optional<LocalTime>& captured);
 // fault, or "the camera is in use by process PID (name)" when another process keeps it:
-// a camera that does not answer may only be busy elsewhere.
+// a camera that does not answer may only be busy elsewhere. A runtime directory that is
+// refused (which hides every camera) is named after the fault, with the reason.
 std::string CameraFaultText(JobServices& services, const char* fault);
 
 // "i/N枚目を処理中..."

@@ -65,13 +65,17 @@ bool SystemServices::RemoveEmptyDirectory(const std::filesystem::path& directory
 
 namespace {
 
+std::string RuntimeDirectoryRefusedText() {
+    return Formatted(JobText("実行時ディレクトリ %s を使用できません"),
+                     RuntimeDirectoryName().c_str());
+}
+
 // Why the lock file NAME in the runtime directory could not be used: not a regular file
 // of this user (EINVAL), the errno of its open or lock, or a runtime directory that
 // cannot be trusted (ENOTDIR).
 std::string UnusableLockText(const char* name, int error) {
     const std::string directory = RuntimeDirectoryName().string();
-    if (error == ENOTDIR)
-        return Formatted(JobText("実行時ディレクトリ %s を使用できません"), directory.c_str());
+    if (error == ENOTDIR) return RuntimeDirectoryRefusedText();
     const std::string reason = error == EINVAL
                                    ? JobText("このユーザーの通常のファイルではありません")
                                    : std::strerror(error);
@@ -103,6 +107,34 @@ HandOver SystemServices::HoldHandOver(std::string* problem) {
 }
 
 void SystemServices::ReleaseHandOver() { handOver_.reset(); }
+
+std::string SystemServices::RuntimeDirectoryProblem() {
+    const DirectoryFault fault = DirectoryFaultOf(RuntimeDirectoryName());
+    std::string reason;
+    switch (fault.kind) {
+        case DirectoryFault::None:
+            return {};
+        case DirectoryFault::Unopenable:
+            if (fault.detail == ENOENT) return {};
+            reason = std::strerror(fault.detail);
+            break;
+        case DirectoryFault::Link:
+            reason = JobText("シンボリックリンクです");
+            break;
+        case DirectoryFault::NotADirectory:
+            reason = JobText("ディレクトリではありません");
+            break;
+        case DirectoryFault::NotOwned:
+            reason = JobText("別のユーザーのものです");
+            break;
+        case DirectoryFault::OpenToOthers:
+            reason = Formatted(
+                JobText("グループか他人がアクセスできます (モード %04o、0700 であるべきです)"),
+                static_cast<unsigned>(fault.detail));
+            break;
+    }
+    return RuntimeDirectoryRefusedText() + ": " + reason;
+}
 
 std::string SystemServices::CameraUser() {
     const std::optional<LockHolder> holder = RuntimeLockHolder(CameraLockName);

@@ -17,6 +17,7 @@ class SystemServices : public JobServices {
     HandOver HoldHandOver(std::string* problem) override;
     void ReleaseHandOver() override;
     std::string CameraUser() override;
+    std::string RuntimeDirectoryProblem() override;
     std::unique_ptr<TempBitmap> OpenTempBitmap(std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
     bool WriteJpeg(const Picture& picture, const std::filesystem::path& file, int quality,

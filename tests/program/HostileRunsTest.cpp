@@ -275,12 +275,11 @@ TEST_F(HostileRunsTest, TwoIntervalRunsStepTogetherAndEachSavesItsOwnShots) {
 }
 
 // A runtime directory others may look into, or one swapped for another user's between
-// two commands, is refused, and torv status says why.
+// two commands, is refused, and torv status and save-all say why.
 TEST_F(HostileRunsTest, ARuntimeDirectoryOthersCouldUseIsRefusedWithTheReason) {
     ASSERT_TRUE(camera.Start());
     const std::filesystem::path runtime = camera.RuntimeDir();
-    const std::string refused =
-        "torv status: the runtime directory " + runtime.string() + " cannot be used: ";
+    const std::string refused = "the runtime directory " + runtime.string() + " cannot be used: ";
     struct Case {
         const char* name;
         void (*arrange)(const std::filesystem::path& runtime);
@@ -296,7 +295,13 @@ TEST_F(HostileRunsTest, ARuntimeDirectoryOthersCouldUseIsRefusedWithTheReason) {
         c.arrange(runtime);
         TorvRun status(logs, c.name, {"status"});
         EXPECT_EQ(status.Wait(), 4) << c.name;
-        EXPECT_NE(status.Errors().find(refused + c.reason), std::string::npos) << status.Errors();
+        EXPECT_NE(status.Errors().find("torv status: " + refused + c.reason), std::string::npos)
+            << status.Errors();
+        const std::unique_ptr<TorvRun> saveAll = SaveAll(c.name);
+        EXPECT_EQ(saveAll->Wait(), 4) << c.name;
+        EXPECT_NE(saveAll->Errors().find("torv save-all: No camera found: " + refused + c.reason),
+                  std::string::npos)
+            << saveAll->Errors();
         ASSERT_EQ(chown(runtime.c_str(), geteuid(), getegid()), 0);
         ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
         TorvRun again(logs, "again", {"status"});
