@@ -309,6 +309,17 @@ TEST_F(HostileRunsTest, ARuntimeDirectoryOthersCouldUseIsRefusedWithTheReason) {
     }
 }
 
+// torv takes back the dated folder of a run that saved nothing, and says so.
+TEST_F(HostileRunsTest, ARunOfAnEmptyCameraLeavesNoDatedFolder) {
+    ASSERT_TRUE(camera.Start());
+    const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
+    EXPECT_EQ(saveAll->Wait(), 0);
+    EXPECT_NE(saveAll->Errors().find("torv save-all: no picture saved, so no folder made"),
+              std::string::npos)
+        << saveAll->Errors();
+    EXPECT_TRUE(Folders(output).empty());
+}
+
 TEST_F(HostileRunsTest, AFailedCountIsReportedAsSuchAndMakesNoFolder) {
     ASSERT_TRUE(camera.Start({"--fail-requests"}));
     const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
