@@ -8,8 +8,8 @@
 #include "AtomicFile.h"
 #include "Commands.h"
 #include "Encoder.h"
-#include "FrameScaling.h"
 #include "ImageFile.h"
+#include "ImageFileEncoding.h"
 #include "OptionParser.h"
 #include "TerminalText.h"
 
@@ -32,22 +32,6 @@ void PrintEncodeHelp() {
         MaxStreamSize, MaxImageMegapixels, MaxImageSide);
 }
 
-// The picture's rows scaled to the camera's frame as they are read.
-class ScalingReceiver : public RowReceiver {
-  public:
-    void Start(int width, int height) override {
-        scaler_.emplace(width, height);
-        row_.resize(static_cast<size_t>(width) * 3);
-    }
-    uint8_t* RowBuffer(int) override { return row_.data(); }
-    void RowDone(int y) override { scaler_->AddRow(y, row_.data()); }
-    Picture Frame() const { return scaler_->Frame(); }
-
-  private:
-    std::optional<FrameScaler> scaler_;
-    std::vector<uint8_t> row_;
-};
-
 }  // namespace
 
 int RunEncode(Arguments arguments) {
@@ -58,13 +42,12 @@ int RunEncode(Arguments arguments) {
     if (files.size() != 2) return UsageError("encode", TerminalText("expected IN and OUT"));
 
     std::string error;
-    ScalingReceiver frame;
-    if (!ReadImageRows(files[0], frame, &error)) {
+    const std::optional<std::vector<uint8_t>> stream = EncodeImageFile(files[0], &error);
+    if (!stream) {
         std::fprintf(stderr, "torv encode: %s\n", error.c_str());
         return ExitFailure;
     }
-    const std::vector<uint8_t> stream = EncodeFrame(frame.Frame());
-    if (!WriteFileAtomically(files[1], {stream}, &error)) {
+    if (!WriteFileAtomically(files[1], {*stream}, &error)) {
         std::fprintf(stderr, "torv encode: %s\n", error.c_str());
         return ExitFailure;
     }

@@ -8,7 +8,7 @@
 
 #include "BitmapFont.h"
 #include "Encoder.h"
-#include "ImageFile.h"
+#include "ImageFileEncoding.h"
 
 namespace torv::emulator {
 namespace {
@@ -89,13 +89,6 @@ SceneSource CycledScenes(const std::filesystem::path& folder, std::string* error
         if (!stream) std::fprintf(stderr, "torv-camera: %s\n", reason.c_str());
         return stream;
     };
-}
-
-std::optional<std::vector<uint8_t>> EncodeImageFile(const std::filesystem::path& file,
-                                                    std::string* error) {
-    std::optional<Picture> picture = ReadImage(file, error);
-    if (!picture) return std::nullopt;
-    return EncodePicture(*picture);
 }
 
 }  // namespace torv::emulator

@@ -25,8 +25,4 @@ SceneSource FixedScene(const std::filesystem::path& file, std::string* error);
 // holds no files.
 SceneSource CycledScenes(const std::filesystem::path& folder, std::string* error);
 
-// An image file (BMP, PPM, PNG or JPEG) in the camera's compressed format.
-std::optional<std::vector<uint8_t>> EncodeImageFile(const std::filesystem::path& file,
-                                                    std::string* error);
-
 }  // namespace torv::emulator

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "ImageFileEncoding.h"
 #include "Options.h"
 #include "Registry.h"
 #include "RuntimeDirectory.h"
@@ -53,7 +54,7 @@ int Import(const torv::emulator::PictureStore& store, const EmulatorOptions& opt
     int result = 0;
     for (const std::filesystem::path& image : options.imports) {
         std::string error;
-        std::optional<std::vector<uint8_t>> stream = torv::emulator::EncodeImageFile(image, &error);
+        std::optional<std::vector<uint8_t>> stream = torv::EncodeImageFile(image, &error);
         std::optional<std::string> name;
         if (stream && (name = store.Add(*stream, &error)))
             std::printf("torv-camera: stored %s as %s\n", image.c_str(), name->c_str());
