@@ -54,7 +54,7 @@ bool ClaimName(const std::filesystem::path& path, const sockaddr_un& address, st
 }  // namespace
 
 std::optional<PublishedSocket> PublishSocket(const std::string& name, std::string* error) {
-    std::optional<std::filesystem::path> folder = CameraClassDirectory(IfMissing::Create);
+    std::optional<std::filesystem::path> folder = PublishedCameraClassDirectory();
     if (!folder) {
         *error =
             "the device registry cannot be used: the runtime directory or its devices "

@@ -27,8 +27,9 @@ std::optional<std::filesystem::path> StoreFolder(const EmulatorOptions& options,
     std::filesystem::path folder;
     if (options.store) {
         folder = *options.store;
-    } else if (std::optional<std::filesystem::path> runtime = torv::RuntimeDirectory()) {
-        folder = *runtime / (options.name + ".store");
+    } else if (std::optional<torv::RuntimeDirectoryHandle> runtime =
+                   torv::RuntimeDirectoryHandle::Open()) {
+        folder = runtime->name() / (options.name + ".store");
     } else {
         *error = "the runtime directory cannot be used for the picture store; give --store";
         return std::nullopt;

@@ -35,7 +35,7 @@ bool Publish() {
     char folder[] = "/tmp/torv-driver-fuzz-XXXXXX";
     if (mkdtemp(folder) == nullptr) return false;
     setenv("TORV_RUNTIME_DIR", folder, 1);
-    auto classDirectory = torv::CameraClassDirectory(torv::IfMissing::Create);
+    auto classDirectory = torv::PublishedCameraClassDirectory();
     if (!classDirectory) return false;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

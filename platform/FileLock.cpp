@@ -7,13 +7,12 @@
 
 #include <cerrno>
 
-#include "RuntimeDirectory.h"
-
 namespace torv {
 
-int OpenOwnRegularFile(const char* path) {
+int OpenOwnRegularFile(int directoryFd, const char* name) {
     // O_NONBLOCK: a FIFO planted under the name must not block the open.
-    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    int fd =
+        openat(directoryFd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
@@ -24,29 +23,28 @@ int OpenOwnRegularFile(const char* path) {
     return fd;
 }
 
-std::optional<RuntimeLock> RuntimeLock::Acquire(const char* name, LockWaiter& waiter,
+std::optional<RuntimeLock> RuntimeLock::Acquire(const RuntimeDirectoryHandle& runtime,
+                                                const char* name, LockWaiter& waiter,
                                                 LockWaitResult* why) {
-    LockWaitResult result{LockWaitEnd::Failed, {}, ENOTDIR};
-    int fd = -1;
-    if (std::optional<std::filesystem::path> runtime = RuntimeDirectory()) {
-        fd = OpenOwnRegularFile((*runtime / name).c_str());
-        result = fd < 0 ? LockWaitResult{LockWaitEnd::Failed, {}, errno} : WaitForLock(fd, waiter);
-    }
+    const int fd = OpenOwnRegularFile(runtime.fd(), name);
+    const LockWaitResult result =
+        fd < 0 ? LockWaitResult{LockWaitEnd::Failed, {}, errno} : WaitForLock(fd, waiter);
     if (why != nullptr) *why = result;
     if (result.end == LockWaitEnd::Locked) return RuntimeLock(fd);
     if (fd >= 0) close(fd);
     return std::nullopt;
 }
 
-std::optional<RuntimeLock> RuntimeLock::Acquire(const char* name) {
+std::optional<RuntimeLock> RuntimeLock::Acquire(const RuntimeDirectoryHandle& runtime,
+                                                const char* name) {
     LockWaiter plain;
-    return Acquire(name, plain);
+    return Acquire(runtime, name, plain);
 }
 
 std::optional<LockHolder> RuntimeLockHolder(const char* name) {
-    std::optional<std::filesystem::path> runtime = RuntimeDirectory();
+    const std::optional<RuntimeDirectoryHandle> runtime = RuntimeDirectoryHandle::Open();
     if (!runtime) return std::nullopt;
-    const int fd = open((*runtime / name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openat(runtime->fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::optional<LockHolder> holder;
     // Taken for a moment when free: a waiter looking just then looks again.

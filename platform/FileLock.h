@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "LockWait.h"
+#include "RuntimeDirectory.h"
 
 namespace torv {
 
@@ -19,13 +20,14 @@ inline constexpr char HandOverLockName[] = "chtemp.lock";
 // the effective user reached without a symbolic link. Its holder's pid is written in it.
 class RuntimeLock {
   public:
-    // Waits for the lock as WaitForLock does. Empty when the runtime directory or the
-    // lock file cannot be used (*why then ends Failed), or when the wait ended Busy or
-    // Stopped.
-    static std::optional<RuntimeLock> Acquire(const char* name, LockWaiter& waiter,
+    // Waits for the lock as WaitForLock does. Empty when the lock file cannot be used
+    // (*why then ends Failed), or when the wait ended Busy or Stopped.
+    static std::optional<RuntimeLock> Acquire(const RuntimeDirectoryHandle& runtime,
+                                              const char* name, LockWaiter& waiter,
                                               LockWaitResult* why = nullptr);
     // With the plain waiter: ended by a signal handled on this thread.
-    static std::optional<RuntimeLock> Acquire(const char* name);
+    static std::optional<RuntimeLock> Acquire(const RuntimeDirectoryHandle& runtime,
+                                              const char* name);
 
     RuntimeLock(RuntimeLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     RuntimeLock& operator=(RuntimeLock&&) = delete;
@@ -38,13 +40,14 @@ class RuntimeLock {
     int fd_;
 };
 
-// The process holding <runtime>/<name> at this moment; empty when the lock is free or
-// its file cannot be looked at.
+// The process holding <runtime>/<name> at this moment, looked at through a runtime
+// directory opened for it; empty when the lock is free or its file cannot be looked at.
 std::optional<LockHolder> RuntimeLockHolder(const char* name);
 
-// Opens path for reading and writing only when it is a regular file of the effective user and no
-// part of its last step is a link; created (mode 0600) when missing. -1 otherwise,
-// with errno set (ELOOP for a link, EINVAL for anything that is not such a file).
-int OpenOwnRegularFile(const char* path);
+// Opens name inside the directory directoryFd for reading and writing only when it is a
+// regular file of the effective user and not a link; created (mode 0600) when missing.
+// -1 otherwise, with errno set (ELOOP for a link, EINVAL for anything that is not such
+// a file).
+int OpenOwnRegularFile(int directoryFd, const char* name);
 
 }  // namespace torv

@@ -38,56 +38,44 @@ const char* CameraInterfaceClassName() {
     return name.c_str();
 }
 
-// Creates path with mode 0700 when it is missing and asked to, then checks that it
-// can be trusted.
-std::optional<std::filesystem::path> TrustedDirectory(const std::filesystem::path& path,
-                                                      IfMissing ifMissing) {
-    if (ifMissing == IfMissing::Create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::nullopt;
-    if (DirectoryFaultOf(path).kind != DirectoryFault::None) return std::nullopt;
-    return path;
+// Opens name inside parentFd as a directory, never through a symbolic link, made
+// with mode 0700 first when it is missing and asked to; then checks the opened
+// directory itself, so that what is checked is what is used. -1 with *fault otherwise.
+int OpenTrustedDirectory(int parentFd, const char* name, IfMissing ifMissing,
+                         DirectoryFault* fault) {
+    if (ifMissing == IfMissing::Create) mkdirat(parentFd, name, 0700);
+    const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // With O_DIRECTORY a link fails as ENOTDIR: only its name tells which it was.
+        struct stat named {};
+        if (errno == ENOTDIR && fstatat(parentFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0)
+            *fault = {S_ISLNK(named.st_mode) ? DirectoryFault::Link : DirectoryFault::NotADirectory,
+                      0};
+        else
+            *fault = {DirectoryFault::Unopenable, errno};
+        return -1;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        *fault = {DirectoryFault::Unopenable, errno};
+    else if (info.st_uid != geteuid())
+        *fault = {DirectoryFault::NotOwned, 0};
+    else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        *fault = {DirectoryFault::OpenToOthers, static_cast<int>(info.st_mode & 07777)};
+    else
+        return fd;
+    close(fd);
+    return -1;
 }
 
-// The outermost RuntimeDirectoryChecksOnce alive on this thread. A plain pointer: a
-// thread-local with a destructor would pin libVindel.so in memory after dlclose.
-thread_local RuntimeDirectoryChecksOnce* checksOnce = nullptr;
-
-template <typename Verdict, typename Check>
-std::optional<std::filesystem::path> CheckedOnce(Verdict* verdict, Check check) {
-    if (verdict == nullptr) return check();
-    if (!*verdict) *verdict = check();
-    return **verdict;
-}
-
-std::optional<std::filesystem::path> CheckCameraClassDirectory(IfMissing ifMissing) {
-    auto runtime = RuntimeDirectory();
-    if (!runtime) return std::nullopt;
-    auto devices = TrustedDirectory(*runtime / "devices", ifMissing);
-    if (!devices) return std::nullopt;
-    return TrustedDirectory(*devices / CameraInterfaceClassName(), ifMissing);
-}
+constexpr char DevicesName[] = "devices";
 
 }  // namespace
 
-DirectoryFault DirectoryFaultOf(const std::filesystem::path& path) {
-    // A link named with a trailing slash is followed; the name without it is the link.
-    std::string name = path.string();
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    // Checked on the opened directory itself, not on a name that may change meanwhile.
-    const int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ELOOP) return {DirectoryFault::Link, 0};
-        if (errno == ENOTDIR) return {DirectoryFault::NotADirectory, 0};
-        return {DirectoryFault::Unopenable, errno};
-    }
-    struct stat info {};
-    const int looked = fstat(fd, &info);
-    close(fd);
-    if (looked != 0) return {DirectoryFault::Unopenable, errno};
-    if (info.st_uid != geteuid()) return {DirectoryFault::NotOwned, 0};
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        return {DirectoryFault::OpenToOthers, static_cast<int>(info.st_mode & 07777)};
-    return {DirectoryFault::None, 0};
+std::string PathThrough(int directoryFd, std::string_view name) {
+    std::string path = "/proc/self/fd/" + std::to_string(directoryFd) + "/";
+    path.append(name);
+    return path;
 }
 
 std::filesystem::path RuntimeDirectoryName() {
@@ -98,29 +86,47 @@ std::filesystem::path RuntimeDirectoryName() {
     return "/tmp/torv-" + std::to_string(geteuid());
 }
 
-RuntimeDirectoryChecksOnce::RuntimeDirectoryChecksOnce() : outermost_(checksOnce == nullptr) {
-    if (outermost_) checksOnce = this;
+std::optional<RuntimeDirectoryHandle> RuntimeDirectoryHandle::Open(DirectoryFault* fault) {
+    std::filesystem::path name = RuntimeDirectoryName();
+    // A link named with a trailing slash is followed; the name without it is the link.
+    std::string text = name.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    DirectoryFault why;
+    const int fd = OpenTrustedDirectory(AT_FDCWD, text.c_str(), IfMissing::Create, &why);
+    if (fault != nullptr) *fault = why;
+    if (fd < 0) return std::nullopt;
+    return RuntimeDirectoryHandle(fd, std::move(name));
 }
 
-RuntimeDirectoryChecksOnce::~RuntimeDirectoryChecksOnce() {
-    if (outermost_) checksOnce = nullptr;
+RuntimeDirectoryHandle::RuntimeDirectoryHandle(RuntimeDirectoryHandle&& other) noexcept
+    : fd_(other.fd_), cameraClassFd_(other.cameraClassFd_), name_(std::move(other.name_)) {
+    other.fd_ = -1;
+    other.cameraClassFd_ = -1;
 }
 
-std::optional<std::filesystem::path> RuntimeDirectory() {
-    return CheckedOnce(checksOnce ? &checksOnce->runtime_ : nullptr,
-                       [] { return TrustedDirectory(RuntimeDirectoryName(), IfMissing::Create); });
+RuntimeDirectoryHandle::~RuntimeDirectoryHandle() {
+    if (cameraClassFd_ >= 0) close(cameraClassFd_);
+    if (fd_ >= 0) close(fd_);
 }
 
-std::optional<std::filesystem::path> CameraClassDirectory(IfMissing ifMissing) {
-    const bool reusable = checksOnce != nullptr && ifMissing == IfMissing::Fail;
-    return CheckedOnce(reusable ? &checksOnce->cameraClass_ : nullptr,
-                       [ifMissing] { return CheckCameraClassDirectory(ifMissing); });
+int RuntimeDirectoryHandle::CameraClassDirectory(IfMissing ifMissing) {
+    if (cameraClassFd_ >= 0) return cameraClassFd_;
+    DirectoryFault unused;
+    const int devices = OpenTrustedDirectory(fd_, DevicesName, ifMissing, &unused);
+    if (devices < 0) return -1;
+    cameraClassFd_ = OpenTrustedDirectory(devices, CameraInterfaceClassName(), ifMissing, &unused);
+    close(devices);
+    return cameraClassFd_;
 }
 
-std::optional<std::filesystem::path> TempBitmapPath() {
-    auto runtime = RuntimeDirectory();
-    if (!runtime) return std::nullopt;
-    return *runtime / "chtemp.bmp";
+std::filesystem::path RuntimeDirectoryHandle::CameraClassName() const {
+    return name_ / DevicesName / CameraInterfaceClassName();
+}
+
+std::optional<std::filesystem::path> PublishedCameraClassDirectory() {
+    std::optional<RuntimeDirectoryHandle> runtime = RuntimeDirectoryHandle::Open();
+    if (!runtime || runtime->CameraClassDirectory(IfMissing::Create) < 0) return std::nullopt;
+    return runtime->CameraClassName();
 }
 
 }  // namespace torv

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace torv {
 
@@ -22,43 +24,55 @@ struct DirectoryFault {
     } kind = None;
     int detail = 0;
 };
-DirectoryFault DirectoryFaultOf(const std::filesystem::path& path);
 
-// RuntimeDirectoryName(), created with
-// mode 0700 when missing. Empty when the directory is not one we may trust
-// (DirectoryFaultOf): not a directory (a symbolic link is refused), not owned by the
-// effective user, or open to group or others in any way.
-std::optional<std::filesystem::path> RuntimeDirectory();
+// The hand-over file of a fetched picture, inside the runtime directory.
+inline constexpr char TempBitmapName[] = "chtemp.bmp";
 
 enum class IfMissing { Fail, Create };
 
-// The class directory of the camera's device interface inside the registry,
-// <runtime>/devices/<interface class>, when it is trusted like the runtime directory
-// itself. Clients never create it (IfMissing::Fail): the driver side publishes it.
-std::optional<std::filesystem::path> CameraClassDirectory(IfMissing ifMissing);
+// A name inside the directory open as directoryFd, as a path that reaches it through
+// that descriptor: for the calls that take a path alone (connect, bind, a whole-file
+// writer), so that they never resolve the directory's own name again.
+std::string PathThrough(int directoryFd, std::string_view name);
 
-// <runtime>/chtemp.bmp, the hand-over file of a fetched picture.
-std::optional<std::filesystem::path> TempBitmapPath();
-
-// One camera command looks up the runtime directory for its lock, twice for the
-// registry and once for the hand-over file. While an object of this class lives, the
-// calling thread checks the runtime directory and the registry's class directory (for
-// IfMissing::Fail) once and reuses the verdict, whatever it was. Nested objects share
-// the outermost one's verdicts.
-class RuntimeDirectoryChecksOnce {
+// The runtime directory of one command, opened once: everything inside it is reached
+// through this descriptor, so a directory renamed away and replaced by another (someone
+// else's, or a link) after the open changes nothing for the command.
+class RuntimeDirectoryHandle {
   public:
-    RuntimeDirectoryChecksOnce();
-    ~RuntimeDirectoryChecksOnce();
-    RuntimeDirectoryChecksOnce(const RuntimeDirectoryChecksOnce&) = delete;
-    RuntimeDirectoryChecksOnce& operator=(const RuntimeDirectoryChecksOnce&) = delete;
+    // Opens RuntimeDirectoryName(), created with mode 0700 when missing, never through
+    // a symbolic link, and checks the opened directory: owned by the effective user,
+    // no access at all for group and others. Empty otherwise, with *fault saying why.
+    static std::optional<RuntimeDirectoryHandle> Open(DirectoryFault* fault = nullptr);
+
+    RuntimeDirectoryHandle(RuntimeDirectoryHandle&& other) noexcept;
+    RuntimeDirectoryHandle& operator=(RuntimeDirectoryHandle&&) = delete;
+    RuntimeDirectoryHandle(const RuntimeDirectoryHandle&) = delete;
+    RuntimeDirectoryHandle& operator=(const RuntimeDirectoryHandle&) = delete;
+    ~RuntimeDirectoryHandle();
+
+    int fd() const { return fd_; }
+    // The name it was opened by: for messages and device paths, never for opening.
+    const std::filesystem::path& name() const { return name_; }
+
+    // The class directory of the camera's device interface, devices/<interface class>,
+    // opened through this handle and trusted like the runtime directory itself; -1 when
+    // it is missing or refused. Clients never create it (IfMissing::Fail): the driver
+    // side publishes it. Once opened it is kept for the life of the handle.
+    int CameraClassDirectory(IfMissing ifMissing);
+    // Its name, under name(): what device paths begin with.
+    std::filesystem::path CameraClassName() const;
 
   private:
-    using Verdict = std::optional<std::optional<std::filesystem::path>>;
-    friend std::optional<std::filesystem::path> RuntimeDirectory();
-    friend std::optional<std::filesystem::path> CameraClassDirectory(IfMissing ifMissing);
-    Verdict runtime_;
-    Verdict cameraClass_;
-    bool outermost_;
+    RuntimeDirectoryHandle(int fd, std::filesystem::path name) : fd_(fd), name_(std::move(name)) {}
+    int fd_;
+    int cameraClassFd_ = -1;
+    std::filesystem::path name_;
 };
+
+// For the driver side, which publishes its sockets by path: the camera's class
+// directory, created (mode 0700) and checked through a fresh handle. Empty when the
+// runtime directory or the registry cannot be trusted.
+std::optional<std::filesystem::path> PublishedCameraClassDirectory();
 
 }  // namespace torv

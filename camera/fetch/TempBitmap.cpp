@@ -2,7 +2,6 @@
 #include "BitmapHeader.h"
 #include "Decoder.h"
 #include "Fetch.h"
-#include "RuntimeDirectory.h"
 
 namespace vindel {
 
@@ -15,11 +14,11 @@ bool WriteDecodedBitmap(const std::filesystem::path& path, const uint8_t* pixels
         path, {torv::ByteSpan(header), torv::ByteSpan(pixels, DecodedPictureSize)}, error, special);
 }
 
-bool WriteTempBitmap(const uint8_t* pixels) {
-    auto path = torv::TempBitmapPath();
+bool WriteTempBitmap(Runtime& runtime, const uint8_t* pixels) {
     // The hand-over file is always a regular file of its own: whatever else stands
     // under its name is replaced, never written through.
-    return path && WriteDecodedBitmap(*path, pixels, nullptr, torv::SpecialOutput::Replace);
+    return WriteDecodedBitmap(torv::PathThrough(runtime.fd(), torv::TempBitmapName), pixels,
+                              nullptr, torv::SpecialOutput::Replace);
 }
 
 }  // namespace vindel

@@ -15,10 +15,10 @@ bool PollRequest(Handle camera, uint32_t code, uint8_t argument, RequestBlock& b
     }
 }
 
-bool IsCameraPresent() { return FindCameraPath(); }
+bool IsCameraPresent(Runtime& runtime) { return FindCameraPath(runtime); }
 
-int32_t GetPictureCount() {
-    Handle camera = OpenCamera();
+int32_t GetPictureCount(Runtime& runtime) {
+    Handle camera = OpenCamera(runtime);
     if (camera == InvalidHandle) return -1;
     uint8_t reply[2] = {};
     int32_t count = -1;
@@ -28,8 +28,8 @@ int32_t GetPictureCount() {
     return count;
 }
 
-bool TakePicture() {
-    Handle camera = OpenCamera();
+bool TakePicture(Runtime& runtime) {
+    Handle camera = OpenCamera(runtime);
     if (camera == InvalidHandle) return false;
     RequestBlock block;
     bool taken = PollRequest(camera, IoctlTakePicture, 1, block) && block.status() == StatusDone;

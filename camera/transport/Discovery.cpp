@@ -26,12 +26,12 @@ bool FitsDevicePath(const std::string& path) {
            static_cast<size_t>(DevicePathSize);
 }
 
-Handle OpenInterfaceMember(const std::string& path) {
+Handle OpenInterfaceMember(Runtime& runtime, const std::string& path) {
     std::printf("Attempting to open %s\n", path.c_str());
     Handle handle = InvalidHandle;
     if (FitsDevicePath(path)) {
         std::memcpy(devicePath, path.c_str(), path.size() + 1);
-        handle = CurrentDriver().open(devicePath);
+        handle = CurrentDriver().open(runtime, devicePath);
     }
     if (handle == InvalidHandle) std::printf("FAILED to open %s\n", path.c_str());
     return handle;
@@ -48,11 +48,11 @@ const Driver& UseDriver(const Driver& driver) {
     return previous;
 }
 
-Handle OpenCamera() {
+Handle OpenCamera(Runtime& runtime) {
     const bool chosen = chosenCamera[0] != '\0';
-    for (const std::string& member : CurrentDriver().listMembers()) {
+    for (const std::string& member : CurrentDriver().listMembers(runtime)) {
         if (chosen && member != chosenCamera) continue;
-        Handle handle = OpenInterfaceMember(member);
+        Handle handle = OpenInterfaceMember(runtime, member);
         if (handle != InvalidHandle) {
             std::memcpy(chosenCamera, member.c_str(), member.size() + 1);
             return handle;
@@ -61,21 +61,21 @@ Handle OpenCamera() {
     return InvalidHandle;
 }
 
-bool FindCameraPath() {
-    Handle handle = OpenCamera();
+bool FindCameraPath(Runtime& runtime) {
+    Handle handle = OpenCamera(runtime);
     if (handle == InvalidHandle) return false;
     CurrentDriver().close(handle);
     return true;
 }
 
-Handle OpenDataPipe(const char* name) {
-    if (!FindCameraPath()) return InvalidHandle;
+Handle OpenDataPipe(Runtime& runtime, const char* name) {
+    if (!FindCameraPath(runtime)) return InvalidHandle;
     size_t used = std::strlen(devicePath);
     if (used + std::strlen(PipeSeparator) + std::strlen(name) >= sizeof devicePath)
         return InvalidHandle;
     std::strcat(devicePath, PipeSeparator);
     std::strcat(devicePath, name);
-    return CurrentDriver().open(devicePath);
+    return CurrentDriver().open(runtime, devicePath);
 }
 
 }  // namespace vindel

@@ -1,6 +1,7 @@
 // The driver's socket protocol: one connection per open handle, little-endian u32
 // framing, one deadline per call however slowly the reply trickles in.
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include "RuntimeDirectory.h"
 #include "Transport.h"
 
 namespace vindel {
@@ -97,12 +97,13 @@ bool ReceiveU32(int fd, uint32_t& value, Clock::time_point deadline) {
     return true;
 }
 
-bool IsSocket(const std::string& path) {
+bool IsSocketIn(int directoryFd, const std::string& name) {
     struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+    return fstatat(directoryFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISSOCK(info.st_mode);
 }
 
-Handle Connect(const std::string& socketPath, const std::string& endpoint) {
+Handle Connect(const std::string& socketPath, std::string_view endpoint) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (socketPath.size() >= sizeof address.sun_path || endpoint.size() > MaxEndpointName)
@@ -128,34 +129,52 @@ Handle Connect(const std::string& socketPath, const std::string& endpoint) {
     return fd;
 }
 
-std::vector<std::string> ListSocketMembers() {
-    std::vector<std::string> members;
-    auto classDirectory = torv::CameraClassDirectory(torv::IfMissing::Fail);
-    if (!classDirectory) return members;
-    DIR* directory = opendir(classDirectory->c_str());
-    if (directory == nullptr) return members;
+// The names in the directory, in byte order; the directory's own descriptor is left
+// as it was.
+std::vector<std::string> SortedNames(int directoryFd) {
     std::vector<std::string> names;
+    const int listingFd = dup(directoryFd);
+    DIR* directory = listingFd < 0 ? nullptr : fdopendir(listingFd);
+    if (directory == nullptr) {
+        if (listingFd >= 0) close(listingFd);
+        return names;
+    }
+    rewinddir(directory);  // a duplicate shares the position of an earlier listing
     while (dirent* entry = readdir(directory)) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") names.emplace_back(name);  // never sockets
     }
     closedir(directory);
     std::sort(names.begin(), names.end());  // byte order: char_traits compares like memcmp
-    for (const std::string& name : names) {
-        std::string path = (*classDirectory / name).string();
-        if (IsSocket(path)) members.push_back(path);
-    }
+    return names;
+}
+
+std::vector<std::string> ListSocketMembers(Runtime& runtime) {
+    std::vector<std::string> members;
+    const int classFd = runtime.CameraClassDirectory(torv::IfMissing::Fail);
+    if (classFd < 0) return members;
+    for (const std::string& name : SortedNames(classFd))
+        if (IsSocketIn(classFd, name))
+            members.push_back((runtime.CameraClassName() / name).string());
     return members;
 }
 
-Handle OpenSocketPath(const char* path) {
-    std::string text(path);
-    if (IsSocket(text)) return Connect(text, "");
-    size_t slash = text.rfind('/');
-    if (slash == std::string::npos) return InvalidHandle;
-    std::string parent = text.substr(0, slash);
-    if (!IsSocket(parent)) return InvalidHandle;
-    return Connect(parent, text.substr(slash + 1));
+// A device path names a member of the class directory, alone or with an endpoint
+// behind it; the member is reached through the directory this command opened, never
+// through the path again.
+Handle OpenSocketPath(Runtime& runtime, const char* path) {
+    const std::string prefix = runtime.CameraClassName().string() + "/";
+    std::string_view rest(path);
+    if (!rest.starts_with(prefix)) return InvalidHandle;
+    rest.remove_prefix(prefix.size());
+    const size_t slash = rest.find('/');
+    const std::string member(rest.substr(0, slash));
+    const std::string_view endpoint =
+        slash == std::string_view::npos ? std::string_view("") : rest.substr(slash + 1);
+    const int classFd = runtime.CameraClassDirectory(torv::IfMissing::Fail);
+    if (classFd < 0 || endpoint.find('/') != std::string_view::npos || !IsSocketIn(classFd, member))
+        return InvalidHandle;
+    return Connect(torv::PathThrough(classFd, member), endpoint);
 }
 
 bool SocketControl(Handle handle, uint32_t code, uint8_t* buffer, uint32_t inputLength,

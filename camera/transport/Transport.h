@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DriverProtocol.h"
+#include "RuntimeDirectory.h"
 
 namespace vindel {
 
@@ -17,13 +18,16 @@ constexpr Handle InvalidHandle = -1;
 constexpr int DevicePathSize = 256;
 extern char devicePath[DevicePathSize];
 
+// The runtime directory of the command under way: the registry is reached through it.
+using Runtime = torv::RuntimeDirectoryHandle;
+
 // The platform beneath the camera logic. Production speaks the driver's socket
 // protocol; tests install an in-process substitute.
 struct Driver {
     // The members of the camera's interface class, in enumeration order.
-    std::vector<std::string> (*listMembers)();
+    std::vector<std::string> (*listMembers)(Runtime& runtime);
     // Opens a device path: a member (its control device) or member + "/" + pipe name.
-    Handle (*open)(const char* path);
+    Handle (*open)(Runtime& runtime, const char* path);
     // One control request; buffer holds the request on entry and the reply on success.
     bool (*control)(Handle handle, uint32_t code, uint8_t* buffer, uint32_t inputLength,
                     uint32_t outputLength);
@@ -39,16 +43,16 @@ const Driver& CurrentDriver();
 // Replaces the driver for every later command (tests); returns the previous one.
 const Driver& UseDriver(const Driver& driver);
 
-Handle OpenCamera();
-bool FindCameraPath();
-Handle OpenDataPipe(const char* name);
+Handle OpenCamera(Runtime& runtime);
+bool FindCameraPath(Runtime& runtime);
+Handle OpenDataPipe(Runtime& runtime, const char* name);
 
 // Sends a RequestBlock request with byte 0 = argument until the camera stops
 // answering busy. False when a call fails; otherwise block holds the last reply.
 bool PollRequest(Handle camera, uint32_t code, uint8_t argument, RequestBlock& block);
 
-bool IsCameraPresent();
-int32_t GetPictureCount();
-bool TakePicture();
+bool IsCameraPresent(Runtime& runtime);
+int32_t GetPictureCount(Runtime& runtime);
+bool TakePicture(Runtime& runtime);
 
 }  // namespace vindel

@@ -87,10 +87,11 @@ std::string UnusableLockText(const char* name, int error) {
 
 HandOver SystemServices::HoldHandOver(std::string* problem) {
     handOver_.reset();
-    LockWaitResult result;
-    if (std::optional<RuntimeLock> lock =
-            RuntimeLock::Acquire(HandOverLockName, *lockWaiter_, &result))
-        handOver_.emplace(std::move(*lock));
+    LockWaitResult result{LockWaitEnd::Failed, {}, ENOTDIR};
+    if (std::optional<RuntimeDirectoryHandle> runtime = RuntimeDirectoryHandle::Open())
+        if (std::optional<RuntimeLock> lock =
+                RuntimeLock::Acquire(*runtime, HandOverLockName, *lockWaiter_, &result))
+            handOver_.emplace(HeldHandOver{std::move(*runtime), std::move(*lock)});
     switch (result.end) {
         case LockWaitEnd::Locked:
             return HandOver::Held;
@@ -109,7 +110,8 @@ HandOver SystemServices::HoldHandOver(std::string* problem) {
 void SystemServices::ReleaseHandOver() { handOver_.reset(); }
 
 std::string SystemServices::RuntimeDirectoryProblem() {
-    const DirectoryFault fault = DirectoryFaultOf(RuntimeDirectoryName());
+    DirectoryFault fault;
+    if (RuntimeDirectoryHandle::Open(&fault)) return {};
     std::string reason;
     switch (fault.kind) {
         case DirectoryFault::None:
@@ -162,12 +164,16 @@ class OpenTemp : public TempBitmap {
 }  // namespace
 
 std::unique_ptr<TempBitmap> SystemServices::OpenTempBitmap(std::filesystem::path* path) {
-    const std::optional<std::filesystem::path> temp = TempBitmapPath();
-    if (!temp) return nullptr;
-    *path = *temp;
+    // Read in the directory the hand-over is held in, or else in one opened now.
+    const std::optional<RuntimeDirectoryHandle> opened =
+        handOver_ ? std::nullopt : RuntimeDirectoryHandle::Open();
+    if (!handOver_ && !opened) return nullptr;
+    const RuntimeDirectoryHandle& runtime = handOver_ ? handOver_->runtime : *opened;
+    *path = runtime.name() / TempBitmapName;
     // Only the file the library wrote: never through a link planted in its place, and
     // never a FIFO that would keep the run waiting.
-    const int fd = open(temp->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        openat(runtime.fd(), TempBitmapName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {

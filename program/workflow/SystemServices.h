@@ -37,7 +37,13 @@ class SystemServices : public JobServices {
   private:
     LockWaiter plainWaiter_;
     LockWaiter* lockWaiter_ = &plainWaiter_;
-    std::optional<RuntimeLock> handOver_;
+    // The hand-over lock and the runtime directory it was taken in, where the fetched
+    // picture is then read.
+    struct HeldHandOver {
+        RuntimeDirectoryHandle runtime;
+        RuntimeLock lock;
+    };
+    std::optional<HeldHandOver> handOver_;
     std::string lastWriteError_;
     std::vector<uint8_t> jpegBuffer_;  // kept from one picture to the next
 };

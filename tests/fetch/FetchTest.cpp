@@ -151,5 +151,23 @@ TEST_F(FetchTest, LinkPlantedAsTheBitmapIsReplacedNotFollowed) {
     EXPECT_EQ(ReadBytes(victim), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
 }
 
+// The runtime directory renamed away and replaced (by a user who may rename it) while a
+// fetch is under way: the picture still goes into the directory the fetch opened.
+TEST_F(FetchTest, ARuntimeDirectorySwappedDuringTheFetchGetsNothing) {
+    Store(UniformStream(0x85));
+    for (torv::testing::Impostor impostor :
+         {torv::testing::Impostor::Link, torv::testing::Impostor::OtherUsersDirectory}) {
+        SCOPED_TRACE(static_cast<int>(impostor));
+        std::optional<torv::testing::SwappedDirectory> swap;
+        driver.duringRead = [&] { swap.emplace(runtime, impostor); };
+        std::filesystem::remove(bitmap);
+        EXPECT_EQ(USB_DLL(11), 1);
+        if (!swap->made()) GTEST_SKIP() << "giving a directory to another user needs root";
+        EXPECT_EQ(std::filesystem::file_size(swap->moved() / "chtemp.bmp"), 921654u);
+        EXPECT_TRUE(std::filesystem::is_empty(runtime)) << "the impostor got the picture";
+        EXPECT_EQ(USB_DLL(0), 0) << "the next command took the impostor";
+    }
+}
+
 }  // namespace
 }  // namespace vindel::testing

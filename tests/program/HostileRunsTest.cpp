@@ -166,7 +166,9 @@ class StoppedLockHolder {
     explicit StoppedLockHolder(const char* name) {
         pid_ = fork();
         if (pid_ == 0) {
-            std::optional<RuntimeLock> lock = RuntimeLock::Acquire(name);
+            const std::optional<RuntimeDirectoryHandle> runtime = RuntimeDirectoryHandle::Open();
+            const std::optional<RuntimeLock> lock =
+                runtime ? RuntimeLock::Acquire(*runtime, name) : std::nullopt;
             if (lock) raise(SIGSTOP);
             _exit(lock ? 0 : 1);
         }

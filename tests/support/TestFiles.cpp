@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -49,6 +51,31 @@ PrivateRuntimeDirectory::~PrivateRuntimeDirectory() {
         setenv("TORV_RUNTIME_DIR", previous_.c_str(), 1);
     else
         unsetenv("TORV_RUNTIME_DIR");
+}
+
+SwappedDirectory::SwappedDirectory(std::filesystem::path directory, Impostor impostor)
+    : directory_(std::move(directory)) {
+    if (impostor == Impostor::OtherUsersDirectory && geteuid() != 0) return;
+    std::filesystem::rename(directory_, moved());
+    if (impostor == Impostor::Link) {
+        std::filesystem::create_directory(elsewhere());
+        std::filesystem::permissions(elsewhere(), std::filesystem::perms::owner_all);
+        std::filesystem::create_directory_symlink(elsewhere(), directory_);
+    } else {
+        std::filesystem::create_directory(directory_);
+        std::filesystem::permissions(directory_, std::filesystem::perms::owner_all);
+        if (chown(directory_.c_str(), 65534, 65534) != 0)
+            throw std::runtime_error("cannot give " + directory_.string() + " away");
+    }
+    made_ = true;
+}
+
+SwappedDirectory::~SwappedDirectory() {
+    if (!made_) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+    std::filesystem::remove_all(elsewhere(), ignored);
+    std::filesystem::rename(moved(), directory_, ignored);
 }
 
 }  // namespace torv::testing

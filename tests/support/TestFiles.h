@@ -50,4 +50,29 @@ class PrivateRuntimeDirectory {
     std::string previous_;
 };
 
+// What another local user puts in place of a directory of ours renamed away: a link to
+// a directory (of ours, mode 0700, so that only the link gives it away), or a directory
+// of the user's own (made by root and given to uid 65534).
+enum class Impostor { Link, OtherUsersDirectory };
+
+// Renames directory to "<directory>.moved" and puts the impostor under its name;
+// destruction puts everything back. made() is false when the impostor cannot be made
+// here (another user's directory needs root): nothing was moved then.
+class SwappedDirectory {
+  public:
+    SwappedDirectory(std::filesystem::path directory, Impostor impostor);
+    ~SwappedDirectory();
+    SwappedDirectory(const SwappedDirectory&) = delete;
+    SwappedDirectory& operator=(const SwappedDirectory&) = delete;
+
+    bool made() const { return made_; }
+    // Where the directory itself is now.
+    std::filesystem::path moved() const { return directory_.string() + ".moved"; }
+
+  private:
+    std::filesystem::path elsewhere() const { return directory_.string() + ".elsewhere"; }
+    std::filesystem::path directory_;
+    bool made_ = false;
+};
+
 }  // namespace torv::testing

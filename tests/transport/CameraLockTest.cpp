@@ -34,9 +34,9 @@ void Announce(char what) {
     ASSERT_EQ(write(eventsFd, line, sizeof line), 2);
 }
 
-std::vector<std::string> OneMember() { return {"camera0"}; }
+std::vector<std::string> OneMember(Runtime&) { return {"camera0"}; }
 
-Handle OpenAnnounced(const char*) {
+Handle OpenAnnounced(Runtime&, const char*) {
     Announce('+');
     return nextHandle++;
 }

@@ -100,9 +100,11 @@ TEST_F(LibraryEndToEndTest, ProcessesFetchingAtOnceEachGetTheirOwnPictures) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             int wrong = 0;
-            for (int round = 0; round < 8; ++round) {
+            const std::optional<torv::RuntimeDirectoryHandle> runtime =
+                torv::RuntimeDirectoryHandle::Open();
+            for (int round = 0; round < 8 && runtime; ++round) {
                 for (size_t index = 0; index < expected.size(); ++index) {
-                    auto handOver = torv::RuntimeLock::Acquire(torv::HandOverLockName);
+                    auto handOver = torv::RuntimeLock::Acquire(*runtime, torv::HandOverLockName);
                     std::vector<uint8_t> file;
                     if (handOver && library->Send(11 + static_cast<int32_t>(index)) == 1)
                         file = ReadBytes(bitmap);
@@ -112,7 +114,7 @@ TEST_F(LibraryEndToEndTest, ProcessesFetchingAtOnceEachGetTheirOwnPictures) {
                         ++wrong;
                 }
             }
-            _exit(wrong == 0 ? 0 : 1);
+            _exit(runtime && wrong == 0 ? 0 : 1);
         }
         children.push_back(pid);
     }

@@ -51,7 +51,7 @@ uint32_t Word(const uint8_t* in) {
 ScriptedDriver::ScriptedDriver(Misbehaviour misbehaviour) : misbehaviour_(misbehaviour) {
     // A camera of its own, as a freshly loaded library finds it.
     UseDriver(SocketDriver());
-    classDirectory_ = torv::CameraClassDirectory(torv::IfMissing::Create).value();
+    classDirectory_ = torv::PublishedCameraClassDirectory().value();
 
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};

@@ -64,7 +64,9 @@ TEST_F(SocketDriverTest, BrokenRepliesFailTheCommandAndLeakNothing) {
 
 TEST_F(SocketDriverTest, ReadReplyClaimingMoreThanAskedDeliversNothing) {
     ScriptedDriver driver(Misbehaviour::CountAboveLength);
-    Handle pipe = OpenDataPipe("PIPE00");
+    std::optional<Runtime> runtime = Runtime::Open();
+    ASSERT_TRUE(runtime);
+    Handle pipe = OpenDataPipe(*runtime, "PIPE00");
     ASSERT_NE(pipe, InvalidHandle);
     uint8_t buffer[64];
     EXPECT_EQ(SocketDriver().read(pipe, buffer, sizeof buffer), 0u);
@@ -100,6 +102,45 @@ TEST_F(SocketDriverTest, LinkPlantedAsRegistryIsNotFollowed) {
     std::filesystem::remove(devices);
     std::filesystem::rename(moved, devices);
     EXPECT_EQ(USB_DLL(0), 1);
+}
+
+// The runtime directory swapped (by a user who may rename it) after a command listed the
+// camera: the command still reaches the camera it listed, through the directory it
+// opened, and the next command refuses the swap.
+TEST_F(SocketDriverTest, ASwappedRuntimeDirectoryNeitherMisleadsACommandNorIsUsedByTheNext) {
+    for (torv::testing::Impostor impostor :
+         {torv::testing::Impostor::Link, torv::testing::Impostor::OtherUsersDirectory}) {
+        SCOPED_TRACE(static_cast<int>(impostor));
+        ScriptedDriver driver(Misbehaviour::None);
+        std::optional<Runtime> runtime = Runtime::Open();
+        ASSERT_TRUE(runtime);
+        const std::vector<std::string> members = SocketDriver().listMembers(*runtime);
+        ASSERT_EQ(members, std::vector<std::string>{driver.socketPath()});
+        const torv::testing::SwappedDirectory swap(driver.runtime(), impostor);
+        if (!swap.made()) GTEST_SKIP() << "giving a directory to another user needs root";
+        const Handle camera = SocketDriver().open(*runtime, members[0].c_str());
+        ASSERT_NE(camera, InvalidHandle);
+        uint8_t reply[2] = {};
+        EXPECT_TRUE(SocketDriver().control(camera, IoctlPictureCount, reply, 2, 2));
+        EXPECT_EQ(reply[0], driver.pictureCount);
+        SocketDriver().close(camera);
+        EXPECT_EQ(USB_DLL(0), 0);
+    }
+}
+
+TEST_F(SocketDriverTest, OnlyMembersOfTheOpenedRegistryAreOpened) {
+    ScriptedDriver driver(Misbehaviour::None);
+    std::optional<Runtime> runtime = Runtime::Open();
+    ASSERT_TRUE(runtime);
+    const std::string member = driver.socketPath();
+    for (const std::string& path : {member + "/PIPE00/x", member + "x", std::string("camera0"),
+                                    driver.classDirectory().string() + "/"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(SocketDriver().open(*runtime, path.c_str()), InvalidHandle);
+    }
+    const Handle pipe = SocketDriver().open(*runtime, (member + "/PIPE00").c_str());
+    EXPECT_NE(pipe, InvalidHandle);
+    SocketDriver().close(pipe);
 }
 
 }  // namespace

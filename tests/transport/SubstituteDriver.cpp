@@ -18,14 +18,14 @@ SubstituteDriver::~SubstituteDriver() {
     active_ = nullptr;
 }
 
-std::vector<std::string> SubstituteDriver::List() {
+std::vector<std::string> SubstituteDriver::List(Runtime&) {
     ++active_->listings;
     std::vector<std::string> paths;
     for (const SubstituteCamera& camera : active_->cameras) paths.push_back(camera.path);
     return paths;
 }
 
-Handle SubstituteDriver::Open(const char* path) {
+Handle SubstituteDriver::Open(Runtime&, const char* path) {
     std::string text(path);
     for (SubstituteCamera& camera : active_->cameras) {
         bool control = text == camera.path;
@@ -66,6 +66,7 @@ bool SubstituteDriver::Control(Handle handle, uint32_t code, uint8_t* buffer, ui
 
 uint32_t SubstituteDriver::Read(Handle handle, uint8_t* buffer, uint32_t length) {
     active_->readLengths.push_back(length);
+    if (active_->duringRead) active_->duringRead();
     const std::vector<uint8_t>& bytes = active_->handles_.at(handle).camera->pipeBytes;
     uint32_t count = std::min<uint32_t>(length, static_cast<uint32_t>(bytes.size()));
     std::memcpy(buffer, bytes.data(), count);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ class SubstituteDriver {
     std::vector<RecordedRequest> requests;
     std::vector<std::string> opened;    // every path the library opened successfully
     std::vector<uint32_t> readLengths;  // the length of every read
+    std::function<void()> duringRead;   // run in each read, while a command is under way
     int listings = 0;
     int openHandles = 0;
 
@@ -51,8 +53,8 @@ class SubstituteDriver {
     const Driver* previous_;
 
     static SubstituteDriver* active_;
-    static std::vector<std::string> List();
-    static Handle Open(const char* path);
+    static std::vector<std::string> List(Runtime&);
+    static Handle Open(Runtime&, const char* path);
     static bool Control(Handle, uint32_t, uint8_t*, uint32_t, uint32_t);
     static uint32_t Read(Handle, uint8_t*, uint32_t);
     static void Close(Handle);
