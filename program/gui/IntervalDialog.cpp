@@ -1,6 +1,5 @@
 #include "IntervalDialog.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,25 +12,28 @@
 #include "JobTexts.h"
 #include "SelectFolder.h"
 #include "ShootingWindow.h"
-#include "SystemServices.h"
+#include "WaitNotice.h"
+#include "WindowServices.h"
 #include "WindowStyle.h"
 
 namespace torv::gui {
 
 namespace {
 
-torv::JobServices& ServicesOf(torv::JobServices* given, std::unique_ptr<torv::JobServices>& own) {
+torv::JobServices& ServicesOf(torv::JobServices* given, std::unique_ptr<WindowServices>& own) {
     if (given != nullptr) return *given;
-    own = std::make_unique<torv::SystemServices>();
+    own = std::make_unique<WindowServices>();
     return *own;
 }
+
+void SetPlainText(QLabel* label, const QString& text) { label->setText(text); }
 
 }  // namespace
 
 IntervalDialog::IntervalDialog(torv::JobServices* services)
     : selectFolder(SelectFolder),
       showMessage(ShowMessageBox),
-      run_(ServicesOf(services, ownServices_), *this) {
+      run_(ServicesOf(services, ownServices_), windowView_) {
     MakeActionDialog(this, "IntervalDialog", 406, 326);
 
     titleLabel = Make<QLabel>(this, "titleLabel", {4, 8, 119, 15}, tr("連続撮影をします"));
@@ -100,7 +102,14 @@ void IntervalDialog::OnStartStop() {
 void IntervalDialog::OnStep() {
     // A further expiry inside this step's event processing is no step of its own.
     const bool inner = std::exchange(stepping_, true);
-    lastStep_ = run_.Step();
+    std::optional<WaitNotice> notice;
+    if (ownServices_ && !inner)
+        notice.emplace(
+            *ownServices_, [this] { return statusLabel; }, SetPlainText);
+    torv::StepOutcome outcome = torv::StepOutcome::Overlapping;
+    RunOffWindowThread([&] { outcome = run_.Step(); });
+    notice.reset();
+    lastStep_ = outcome;
     stepping_ = inner;
     if (!stepping_ && std::exchange(closeRequested_, false)) QDialog::done(QDialog::Rejected);
 }
@@ -118,11 +127,14 @@ void IntervalDialog::OnClose() { run_.Stop(); }
 
 bool IntervalDialog::TimerEnabled() { return stepTimer->isActive(); }
 
+// The run state is the timer's: a stop also ends the wait of a step for the hand-over.
 void IntervalDialog::SetTimerEnabled(bool enabled) {
     if (enabled) {
         stepTimer->start();
+        if (ownServices_) ownServices_->Resume();
     } else {
         stepTimer->stop();
+        if (ownServices_) ownServices_->Stop();
     }
 }
 
@@ -166,7 +178,8 @@ void IntervalDialog::ShowShootingPicture(const torv::Picture& picture) {
 
 void IntervalDialog::CloseShootingWindow() { shooting_.reset(); }
 
-void IntervalDialog::ProcessEvents() { QCoreApplication::processEvents(); }
+// The run is on a thread of its own: this thread processes its events all along.
+void IntervalDialog::ProcessEvents() {}
 
 void IntervalDialog::ShowMessage(const std::string& text) {
     showMessage(this, QString::fromStdString(text), QMessageBox::Warning);

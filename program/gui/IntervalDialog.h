@@ -8,6 +8,7 @@
 
 #include "ActionControls.h"
 #include "IntervalShooting.h"
+#include "WindowThreadViews.h"
 
 class QLabel;
 class QLineEdit;
@@ -18,6 +19,7 @@ class QTimer;
 namespace torv::gui {
 
 class ShootingWindow;
+class WindowServices;
 
 class IntervalDialog : public QDialog, private torv::IntervalView {
     Q_OBJECT
@@ -87,7 +89,9 @@ class IntervalDialog : public QDialog, private torv::IntervalView {
     void PictureSaved(int number, const std::filesystem::path& file) override;
     void ShowStatus(const std::string& text) override;
 
-    std::unique_ptr<torv::JobServices> ownServices_;
+    std::unique_ptr<WindowServices> ownServices_;
+    // What a step, on a thread of its own, shows through.
+    IntervalViewOnWindowThread windowView_{this, *this};
     torv::IntervalShooting run_;
     std::unique_ptr<ShootingWindow> shooting_;
     torv::StepOutcome lastStep_ = torv::StepOutcome::NothingFetched;

@@ -1,7 +1,6 @@
 #include "SaveAllDialog.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -12,16 +11,17 @@
 #include "JobTexts.h"
 #include "ProgressWindow.h"
 #include "SelectFolder.h"
-#include "SystemServices.h"
+#include "WaitNotice.h"
+#include "WindowServices.h"
 #include "WindowStyle.h"
 
 namespace torv::gui {
 
 namespace {
 
-std::unique_ptr<torv::JobServices> OwnServicesUnless(torv::JobServices* given) {
+std::unique_ptr<WindowServices> OwnServicesUnless(torv::JobServices* given) {
     if (given != nullptr) return nullptr;
-    return std::make_unique<torv::SystemServices>();
+    return std::make_unique<WindowServices>();
 }
 
 }  // namespace
@@ -81,11 +81,21 @@ void SaveAllDialog::OnQualityChanged() { ShowQuality(qualityLabel, qualitySlider
 void SaveAllDialog::OnBrowse() { ChooseDirectory(this, selectFolder, directoryEdit); }
 
 void SaveAllDialog::OnRun() {
+    // The button stays usable while the run waits for the camera, before its progress.
+    if (running_) return;
     running_ = true;
     closeRequested_ = false;
     endNotified_ = false;
     watchedAtEnd_.reset();
-    lastResult_ = torv::RunSaveAll(services_, *this);
+    std::optional<WaitNotice> notice;
+    if (ownServices_) {
+        ownServices_->Resume();
+        notice.emplace(
+            *ownServices_, [this] { return progress_ ? progress_->statusLabel : nullptr; },
+            SetFittedText);
+    }
+    RunOffWindowThread([this] { lastResult_ = torv::RunSaveAll(services_, windowView_); });
+    notice.reset();
     running_ = false;
     const std::string saved =
         torv::SavedPicturesText(lastResult_.saved, lastResult_.count, lastResult_.folder);
@@ -100,6 +110,7 @@ void SaveAllDialog::OnRun() {
 void SaveAllDialog::done(int result) {
     if (running_) {
         closeRequested_ = true;
+        if (ownServices_) ownServices_->Stop();
         return;
     }
     QDialog::done(result);
@@ -153,7 +164,8 @@ bool SaveAllDialog::ToneCorrectionChosen() { return toneCorrectionCheck->isCheck
 bool SaveAllDialog::SaturationChosen() { return saturationCheck->isChecked(); }
 bool SaveAllDialog::PseudoSxgaChosen() { return pseudoSxgaCheck->isChecked(); }
 
-void SaveAllDialog::ProcessEvents() { QCoreApplication::processEvents(); }
+// The run is on a thread of its own: this thread processes its events all along.
+void SaveAllDialog::ProcessEvents() {}
 
 void SaveAllDialog::ShowPreview(const torv::Picture& picture, const std::filesystem::path&) {
     previewLabel->setPixmap(QPixmap::fromImage(ToImage(picture)));

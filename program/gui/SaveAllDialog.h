@@ -9,6 +9,7 @@
 #include "ActionControls.h"
 #include "DesktopNotification.h"
 #include "SaveAll.h"
+#include "WindowThreadViews.h"
 
 class QCheckBox;
 class QLabel;
@@ -19,6 +20,7 @@ class QSlider;
 namespace torv::gui {
 
 class ProgressWindow;
+class WindowServices;
 
 class SaveAllDialog : public QDialog, private torv::SaveAllView {
     Q_OBJECT
@@ -58,8 +60,9 @@ class SaveAllDialog : public QDialog, private torv::SaveAllView {
     void OnRun();
 
   protected:
-    // A close request during a run stops it after the current picture; the dialog
-    // closes once the run has ended and said how many pictures it saved.
+    // A close request during a run stops it after the current picture, or at once while
+    // it waits for another process's hand-over lock; the dialog closes once the run has
+    // ended and said how many pictures it saved.
     void done(int result) override;
 
   private:
@@ -83,8 +86,10 @@ class SaveAllDialog : public QDialog, private torv::SaveAllView {
     void ShowPreview(const torv::Picture& picture, const std::filesystem::path& file) override;
     bool StopRequested() override { return closeRequested_; }
 
-    std::unique_ptr<torv::JobServices> ownServices_;
+    std::unique_ptr<WindowServices> ownServices_;
     torv::JobServices& services_;
+    // What the run, on a thread of its own, shows through.
+    SaveAllViewOnWindowThread windowView_{this, *this};
     std::unique_ptr<ProgressWindow> progress_;
     bool running_ = false;
     bool closeRequested_ = false;

@@ -21,10 +21,9 @@ void IntervalShooting::Stop() {
 }
 
 StepOutcome IntervalShooting::Step() {
-    if (stepping_) return StepOutcome::Overlapping;
-    stepping_ = true;
+    if (stepping_.exchange(true)) return StepOutcome::Overlapping;
     struct Reset {
-        bool& flag;
+        std::atomic<bool>& flag;
         ~Reset() { flag = false; }
     } reset{stepping_};
 

@@ -3,6 +3,7 @@
 // dialog's start button and timer, and behind `torv interval`.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -87,7 +88,9 @@ class IntervalShooting {
 
     JobServices& services_;
     IntervalView& view_;
-    bool stepping_ = false;
+    // A step may run on a thread of its own while a timer expiry on the window thread
+    // asks for another.
+    std::atomic<bool> stepping_{false};
 };
 
 }  // namespace torv

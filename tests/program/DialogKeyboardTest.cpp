@@ -20,6 +20,7 @@
 
 #include "Art.h"
 #include "DefaultFolder.h"
+#include "DialogRun.h"
 #include "FakeJob.h"
 #include "IntervalDialog.h"
 #include "MainWindow.h"
@@ -219,7 +220,7 @@ TEST(DialogKeyboardTest, OnlyTheWorkflowRemovesTheStatusWindows) {
     SaveAllDialog saveAll(&services);
     saveAll.show();
     bool triedProgress = false;
-    AtNextEvents([&] {
+    AtCameraCommand(services, &saveAll, vindel::CodeFirstFetch, [&] {
         ASSERT_NE(saveAll.Progress(), nullptr);
         TryToRemove(saveAll.Progress());
         triedProgress = true;
@@ -233,7 +234,7 @@ TEST(DialogKeyboardTest, OnlyTheWorkflowRemovesTheStatusWindows) {
     interval.show();
     interval.startStopButton->click();
     bool triedShooting = false;
-    AtNextEvents([&] {
+    AtCameraCommand(services, &interval, vindel::CodeTakePicture, [&] {
         ASSERT_NE(interval.Shooting(), nullptr);
         TryToRemove(interval.Shooting());
         triedShooting = true;

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "DesktopNotification.h"
+#include "DialogRun.h"
 #include "FakeJob.h"
 #include "IntervalDialog.h"
 #include "MainWindow.h"
@@ -181,7 +182,7 @@ TEST(DialogTest, SaveAllRunShowsProgressAndPreviewAndEndsIdle) {
     saveAll.directoryEdit->setText("/pics");
     saveAll.pseudoSxgaCheck->setChecked(true);
     bool checked = false;
-    AtNextEvents([&] {
+    AtCameraCommand(services, &saveAll, vindel::CodeFirstFetch, [&] {
         ProgressWindow* progress = saveAll.Progress();
         ASSERT_NE(progress, nullptr);
         EXPECT_TRUE(progress->windowFlags() & Qt::FramelessWindowHint);
@@ -220,7 +221,7 @@ TEST(DialogTest, IntervalStepShowsTheShootingWindowForItsLength) {
     interval.directoryEdit->setText("/pics");
     interval.startStopButton->click();
     bool checked = false;
-    AtNextEvents([&] {
+    AtCameraCommand(services, &interval, vindel::CodeTakePicture, [&] {
         ShootingWindow* window = interval.Shooting();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);

@@ -14,6 +14,7 @@ Picture CameraPicture(int index) {
 }
 
 int32_t FakeCamera::Answer(int32_t code) {
+    if (onSend) onSend(code);
     const std::lock_guard lock(*logMutex);
     log->push_back("send " + std::to_string(code));
     callers.insert(std::this_thread::get_id());

@@ -26,12 +26,13 @@ Picture CameraPicture(int index);
 struct FakeCamera {
     bool present = true;
     int pictures = 0;
-    std::optional<int> reportedCount;   // overrides the count answer when set
-    std::set<int> failingFetches;       // picture indexes whose fetch answers 0
-    std::set<int> unreadableFetches;    // answered 1, but they leave no readable file
-    std::map<int, int> copies;          // picture index -> the index whose picture it holds
-    std::optional<int> silentFrom;      // from this picture index on, the camera is gone
-    std::set<std::thread::id> callers;  // the threads that called the library
+    std::optional<int> reportedCount;          // overrides the count answer when set
+    std::set<int> failingFetches;              // picture indexes whose fetch answers 0
+    std::set<int> unreadableFetches;           // answered 1, but they leave no readable file
+    std::map<int, int> copies;                 // picture index -> the index whose picture it holds
+    std::optional<int> silentFrom;             // from this picture index on, the camera is gone
+    std::set<std::thread::id> callers;         // the threads that called the library
+    std::function<void(int32_t code)> onSend;  // before each answer, on the caller's thread
     std::optional<Picture>* tempFile = nullptr;
     Log* log = nullptr;
     std::mutex* logMutex = nullptr;

@@ -14,6 +14,7 @@
 #include "FakeJob.h"
 #include "FileLock.h"
 #include "ImageFile.h"
+#include "StoppedLockHolder.h"
 #include "SystemServices.h"
 #include "TestFiles.h"
 #include "TorvRun.h"
@@ -159,37 +160,6 @@ TEST_F(HostileRunsTest, AFrozenCameraEndsTheRunAfterOneFetchAndOnePresenceCheck)
     EXPECT_NE(saveAll->Errors().find("The camera stopped answering"), std::string::npos);
     EXPECT_LT(waited.count(), 100) << "two deadlines, not one per remaining picture";
 }
-
-// A process that takes the runtime directory's lock NAME, writing its pid, and stops.
-class StoppedLockHolder {
-  public:
-    explicit StoppedLockHolder(const char* name) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            const std::optional<RuntimeDirectoryHandle> runtime = RuntimeDirectoryHandle::Open();
-            const std::optional<RuntimeLock> lock =
-                runtime ? RuntimeLock::Acquire(*runtime, name) : std::nullopt;
-            if (lock) raise(SIGSTOP);
-            _exit(lock ? 0 : 1);
-        }
-        int status = 0;
-        EXPECT_EQ(waitpid(pid_, &status, WUNTRACED), pid_);
-        EXPECT_TRUE(WIFSTOPPED(status)) << "the lock was not taken";
-    }
-    ~StoppedLockHolder() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    // As a waiter names it; the holder is a fork of this process, with its command name.
-    std::string Named() const {
-        std::string name = ReadText("/proc/self/comm");
-        name.pop_back();  // the newline
-        return "process " + std::to_string(pid_) + " (" + name + ")";
-    }
-
-  private:
-    pid_t pid_ = -1;
-};
 
 bool WaitForText(const TorvRun& run, const std::string& text) {
     for (int wait = 0; wait < 400; ++wait) {

@@ -143,4 +143,11 @@ Connect the camera with a USB cable, set it to camera mode, switch it on and cli
         <translation>Shooting</translation>
     </message>
 </context>
+<context>
+    <name>torv::gui::WaitNotice</name>
+    <message>
+        <source>カメラを待っています...</source>
+        <translation>Waiting for the camera...</translation>
+    </message>
+</context>
 </TS>
