@@ -340,11 +340,17 @@ TEST(DialogTest, ADesktopNoteWithoutASessionBusDoesNothing) {
 }
 
 TEST(DialogTest, CloseRequestsDuringARunStopItAfterThePictureInHandAndTell) {
-    const std::pair<const char*, void (*)(QDialog*)> requests[] = {
+    const struct {
+        const char* how;
+        void (*request)(QDialog*);
+    } requests[] = {
         {"close box", [](QDialog* dialog) { EXPECT_FALSE(dialog->close()); }},
         {"Escape", [](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
     };
-    for (const auto& [how, request] : requests) {
+    for (const auto& entry : requests) {
+        // Plain variables: Clang 14 cannot capture structured bindings in the lambdas below.
+        const char* how = entry.how;
+        void (*request)(QDialog*) = entry.request;
         FakeServices services;
         services.camera.pictures = 5;
         MainWindow main;
