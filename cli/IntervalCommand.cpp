@@ -1,4 +1,5 @@
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -26,11 +27,12 @@ void PrintIntervalHelp() {
         TerminalText(
             "Usage: torv interval [DIR] [--every SECONDS] [--now] [--frames N]\n"
             "                     [--until HH:MM[:SS] | --for DURATION] [--bmp] [--quality N]\n"
-            "                     [--json] [--hook PROGRAM] [--verbose]\n"
+            "                     [--json] [--hook PROGRAM] [--hook-timeout SECONDS] [--verbose]\n"
             "Makes the camera take a picture every SECONDS and saves each new picture in DIR\n"
             "as YYYY年MM月DD日hh時mm分ss秒mmm.jpg, named after the time of the shot. The first\n"
             "picture is taken one interval after the start (at once with --now). The run ends\n"
-            "on Ctrl-C (after the current shot), at the end given, or by itself once the\n"
+            "on Ctrl-C, SIGTERM or SIGHUP (after the current shot), at the end given, or by\n"
+            "itself once the\n"
             "camera held 127 pictures before a shot, whichever comes first.\n\n"
             "  DIR              target directory (default: the current directory)\n"
             "  --every SECONDS  interval, %d to %d seconds (default %d)\n"
@@ -47,18 +49,24 @@ void PrintIntervalHelp() {
             "                   and at the end, with TORV_ACTION=start|saved|stop, and\n"
             "                   TORV_FILE and TORV_PICTURE for a saved one; its output goes to\n"
             "                   stderr\n"
+            "  --hook-timeout SECONDS  end a hook still running after SECONDS (SIGTERM, then\n"
+            "                   SIGKILL 5 s later) and count it as failed (default 60)\n"
             "  --verbose        show the camera library's diagnostic lines (on stderr)\n\n"
             "Progress goes to stderr, the path of each saved file to stdout. A JPEG carries\n"
-            "the moment of its shot in its Exif tags and as its modification time.\n"
+            "the moment of its shot in its Exif tags and as its modification time. A shot is\n"
+            "saved only when the camera's count grew by exactly that one picture: a step\n"
+            "during which another program also took one saves nothing and is counted as\n"
+            "failed (the run goes on).\n"
             "A lock another process holds on the camera or its hand-over file is waited for\n"
             "at most 30 s.\n"
             "Exit status: 0 the run ended (Ctrl-C, its end or the 127-picture limit), 1 a\n"
             "fetched picture could not be read or handed over (its lock file unusable, or\n"
-            "kept by another process), 2 usage (also an end in the past or before the first\n"
+            "kept by another process), or a shot taken could not be fetched, 2 usage (also an end "
+            "in the past or before the first\n"
             "shot), 3 libVindel.so cannot be loaded, 4 no camera at the start, 5 the\n"
             "directory or a file cannot be written, 7 the camera stopped answering during\n"
             "the run (checked after each shot that brought no picture), 8 the start hook\n"
-            "failed.\n"),
+            "failed, 141 a reader of standard output went away.\n"),
         MinIntervalSeconds, MaxIntervalSeconds, DefaultIntervalSeconds, DefaultJpegQuality);
 }
 
@@ -122,6 +130,7 @@ int ExitCodeOf(StepOutcome outcome) {
             return ExitWriteFailed;
         case StepOutcome::TempLoadFailed:
         case StepOutcome::HandOverFailed:
+        case StepOutcome::FetchFailed:
             return ExitFailure;
         default:
             return ExitSuccess;
@@ -143,6 +152,8 @@ const char* OutcomeName(StepOutcome outcome) {
             return "hand-over-failed";
         case StepOutcome::WriteFailed:
             return "write-failed";
+        case StepOutcome::FetchFailed:
+            return "fetch-failed";
         default:
             return "stopped";
     }
@@ -223,13 +234,13 @@ int RunInterval(Arguments arguments) {
     bool bmp = false;
     bool verbose = false;
     bool json = false;
-    std::optional<std::string> hookProgram;
+    HookOptions hookOptions;
     OptionParser parser("interval", PrintIntervalHelp);
     parser.Flag("--verbose", &verbose);
     parser.Flag("--bmp", &bmp);
     parser.Flag("--json", &json);
     parser.Flag("--now", &endOptions.now);
-    parser.Text("--hook", &hookProgram);
+    hookOptions.AddTo(parser);
     parser.Number("--quality", TerminalText("the quality"), MinJpegQuality, MaxJpegQuality,
                   &options.quality);
     parser.Number("--every", TerminalText("the interval in seconds"), MinIntervalSeconds,
@@ -240,6 +251,7 @@ int RunInterval(Arguments arguments) {
     parser.Text("--for", &endOptions.duration);
     std::vector<std::string> operands;
     if (const std::optional<int> exit = parser.Parse(arguments, &operands)) return *exit;
+    if (const std::optional<int> exit = hookOptions.Check("interval")) return *exit;
     if (const std::optional<int> exit = TakeDirectory("interval", operands, &options.directory))
         return *exit;
     options.jpeg = !bmp;
@@ -258,7 +270,7 @@ int RunInterval(Arguments arguments) {
 
     const LibraryChatter chatter(verbose);
     TerminalStatus status(chatter.Results());
-    const RunHook hook(hookProgram);
+    const RunHook hook("interval", hookOptions);
     RunReport report("interval", json, hook, status);
     if (!report.Start()) {
         report.End("hook-failed", 0, 0, ExitHookFailed);
@@ -275,10 +287,10 @@ int RunInterval(Arguments arguments) {
     run.StartStop();
     std::fprintf(stderr,
                  TerminalText("torv interval: a picture every %d s into %s; Ctrl-C ends the run\n"),
-                 options.seconds, options.directory.c_str());
+                 options.seconds, ForTerminal(options.directory).c_str());
 
     StepOutcome last = StepOutcome::NothingFetched;
-    int saved = 0, empty = 0;
+    int saved = 0, empty = 0, failed = 0;
     std::string outcome;
     int exit = ExitSuccess;
     while (view.TimerEnabled()) {
@@ -294,6 +306,7 @@ int RunInterval(Arguments arguments) {
         last = run.Step();
         saved += last == StepOutcome::Saved;
         empty += last == StepOutcome::NothingFetched;
+        failed += last == StepOutcome::NotOwnShot;
         if (last == StepOutcome::NothingFetched && !CameraAnswers(services)) {
             run.Stop();
             std::fprintf(stderr, "torv interval: %s\n",
@@ -308,7 +321,17 @@ int RunInterval(Arguments arguments) {
         outcome = OutcomeName(last);
         exit = ExitCodeOf(last);
     }
-    report.End(outcome, saved, empty, exit);
+    InterruptRequest::TellWhy("interval");
+    if (InterruptRequest::Signal() == SIGPIPE) exit = InterruptRequest::ExitStatus();
+    if (failed > 0)
+        std::fprintf(stderr,
+                     TerminalText("torv interval: %d step saved nothing: another program took a "
+                                  "picture during it\n",
+                                  "torv interval: %d steps saved nothing: another program took "
+                                  "a picture during them\n",
+                                  failed),
+                     failed);
+    report.End(outcome, saved, empty, exit, {{"failed", failed}});
     return exit;
 }
 

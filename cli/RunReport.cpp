@@ -24,7 +24,8 @@ void SetPath(json& object, const std::string& key, const std::filesystem::path& 
 
 bool RunReport::Start() {
     std::string why;
-    if (hook_.Run("start", &why)) return true;
+    began_ = hook_.Run("start", &why);
+    if (began_) return true;
     status_.Message(
         "torv " + command_ + ": " +
         Formatted(TerminalText("the start hook failed, nothing was fetched: %s"), why.c_str()));
@@ -68,7 +69,7 @@ void RunReport::End(const std::string& outcome, int saved, int skipped, int exit
         status_.Print(end.dump());
     }
     std::string why;
-    if (!hook_.Run("stop", &why))
+    if (began_ && !hook_.Run("stop", &why))
         status_.Message("torv " + command_ + ": " +
                         Formatted(TerminalText("the stop hook failed: %s"), why.c_str()));
 }

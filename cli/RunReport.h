@@ -28,7 +28,8 @@ class RunReport {
     bool Start();
     void Saved(int number, const std::filesystem::path& file, bool jpeg, int quality,
                const Enhancements& enhancements);
-    // The end line (with --json, holding `more` too), then the stop hook.
+    // The end line (with --json, holding `more` too), then the stop hook, unless the
+    // start hook failed: a run that never began has nothing to stop.
     void End(const std::string& outcome, int saved, int skipped, int exitCode,
              nlohmann::json more = nlohmann::json::object());
 
@@ -37,6 +38,7 @@ class RunReport {
     const bool json_;
     const RunHook& hook_;
     TerminalStatus& status_;
+    bool began_ = true;
 };
 
 }  // namespace torv::cli

@@ -20,7 +20,8 @@ void PrintSaveAllHelp() {
     std::printf(
         TerminalText(
             "Usage: torv save-all [DIR] [--new] [--bmp] [--quality N] [--tone] [--saturation]\n"
-            "                     [--sxga] [--json] [--hook PROGRAM] [--verbose]\n"
+            "                     [--sxga] [--json] [--hook PROGRAM] [--hook-timeout SECONDS]\n"
+            "                     [--verbose]\n"
             "Copies every picture stored in the camera into a new folder\n"
             "DIR/torv画像YYYY年MM月DD日hh時mm分ss秒/ as TORV001.jpg, TORV002.jpg, ...\n"
             "A picture the camera cannot deliver leaves a gap in the numbering.\n\n"
@@ -40,9 +41,12 @@ void PrintSaveAllHelp() {
             "                 and at the end, with TORV_ACTION=start|saved|stop, and TORV_FILE\n"
             "                 and TORV_PICTURE for a saved one; its output goes to stderr. A\n"
             "                 failing start hook ends the run before anything is fetched\n"
+            "  --hook-timeout SECONDS  end a hook still running after SECONDS (SIGTERM, then\n"
+            "                 SIGKILL 5 s later) and count it as failed (default 60)\n"
             "  --verbose      show the camera library's diagnostic lines (on stderr)\n\n"
-            "Progress goes to stderr, the path of each saved file to stdout. Ctrl-C stops\n"
-            "after the current picture. JPEG files carry Exif tags (camera, program, size);\n"
+            "Progress goes to stderr, the path of each saved file to stdout. Ctrl-C, SIGTERM,\n"
+            "SIGHUP and a closed standard output stop after the current picture, which is\n"
+            "saved and recorded. JPEG files carry Exif tags (camera, program, size);\n"
             "the camera keeps no date for its pictures, so they carry none.\n"
             "A lock another process holds on the camera or its hand-over file is waited for\n"
             "at most 30 s.\n"
@@ -51,7 +55,8 @@ void PrintSaveAllHelp() {
             "3 libVindel.so cannot be loaded, 4 no camera, 5 the folder or a file cannot be\n"
             "written, 6 done but some pictures could not be fetched, 7 the camera stopped\n"
             "answering (or did not tell how many pictures it holds), 8 the start hook failed,\n"
-            "130 stopped by Ctrl-C.\n"),
+            "128 + the signal's number when stopped by a signal: 130 Ctrl-C, 143 SIGTERM,\n"
+            "129 SIGHUP, 141 a reader of standard output that went away.\n"),
         SavedPictureIndexName, DefaultJpegQuality);
 }
 
@@ -141,7 +146,7 @@ int ExitCodeOf(const SaveAllResult& result) {
         case SaveAllOutcome::CameraLost:
             return ExitCameraLost;
         case SaveAllOutcome::Stopped:
-            return ExitInterrupted;
+            return InterruptRequest::ExitStatus();
         case SaveAllOutcome::LibraryUnavailable:
             return ExitNoLibrary;
         case SaveAllOutcome::NoCamera:
@@ -163,11 +168,11 @@ int RunSaveAll(Arguments arguments) {
     bool bmp = false;
     bool verbose = false;
     bool json = false;
-    std::optional<std::string> hookProgram;
+    HookOptions hookOptions;
     OptionParser parser("save-all", PrintSaveAllHelp);
     parser.Flag("--verbose", &verbose);
     parser.Flag("--json", &json);
-    parser.Text("--hook", &hookProgram);
+    hookOptions.AddTo(parser);
     parser.Flag("--new", &options.onlyNew);
     parser.Flag("--bmp", &bmp);
     parser.Flag("--tone", &options.tone);
@@ -177,13 +182,14 @@ int RunSaveAll(Arguments arguments) {
                   &options.quality);
     std::vector<std::string> operands;
     if (const std::optional<int> exit = parser.Parse(arguments, &operands)) return *exit;
+    if (const std::optional<int> exit = hookOptions.Check("save-all")) return *exit;
     if (const std::optional<int> exit = TakeDirectory("save-all", operands, &options.directory))
         return *exit;
     options.jpeg = !bmp;
 
     const LibraryChatter chatter(verbose);
     TerminalStatus status(chatter.Results());
-    const RunHook hook(hookProgram);
+    const RunHook hook("save-all", hookOptions);
     RunReport report("save-all", json, hook, status);
     if (!report.Start()) {
         report.End("hook-failed", 0, 0, ExitHookFailed);
@@ -195,11 +201,12 @@ int RunSaveAll(Arguments arguments) {
     const SaveAllResult result = torv::RunSaveAll(
         services, view, options.onlyNew ? PictureSelection::OnlyNew : PictureSelection::All,
         PictureWriting::BesideNextFetch);
+    if (result.outcome == SaveAllOutcome::Stopped) InterruptRequest::TellWhy("save-all");
     if (!result.folder.empty() && result.outcome != SaveAllOutcome::FolderFailed)
         std::fprintf(stderr,
                      TerminalText("torv save-all: %d picture saved in %s\n",
                                   "torv save-all: %d pictures saved in %s\n", result.saved),
-                     result.saved, result.folder.c_str());
+                     result.saved, ForTerminal(result.folder).c_str());
     else if (options.onlyNew && result.outcome == SaveAllOutcome::Finished)
         std::fprintf(stderr,
                      TerminalText("torv save-all: no new pictures (%d saved by an earlier --new "

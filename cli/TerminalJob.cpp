@@ -5,6 +5,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iterator>
+
+#include "TerminalText.h"
 
 namespace torv {
 
@@ -26,7 +29,7 @@ void TerminalStatus::Print(const std::string& line) {
 
 void TerminalStatus::Message(const std::string& line) {
     Clear();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", cli::ForTerminal(line).c_str());
     drawn_ = false;
 }
 
@@ -88,24 +91,61 @@ LibraryChatter::~LibraryChatter() {
 
 namespace {
 
-volatile std::sig_atomic_t interruptRequested = 0;
-struct sigaction previousAction {};
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+volatile std::sig_atomic_t interruptSignal = 0;
+struct sigaction previousActions[std::size(StopSignals)]{};
 
-void OnInterrupt(int) { interruptRequested = 1; }
+void OnStopSignal(int signal) {
+    if (interruptSignal == 0) interruptSignal = signal;
+}
 
 }  // namespace
 
 InterruptRequest::InterruptRequest() {
-    interruptRequested = 0;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the process at once
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousAction);
+    interruptSignal = 0;
+    for (size_t i = 0; i < std::size(StopSignals); ++i) {
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        // A second Ctrl-C ends the process at once; every later write to a reader that
+        // went away raises SIGPIPE again, and must not.
+        action.sa_flags = StopSignals[i] == SIGPIPE ? 0 : SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(StopSignals[i], &action, &previousActions[i]);
+    }
 }
 
-InterruptRequest::~InterruptRequest() { sigaction(SIGINT, &previousAction, nullptr); }
+InterruptRequest::~InterruptRequest() {
+    for (size_t i = 0; i < std::size(StopSignals); ++i)
+        sigaction(StopSignals[i], &previousActions[i], nullptr);
+}
 
-bool InterruptRequest::Requested() { return interruptRequested != 0; }
+bool InterruptRequest::Requested() { return interruptSignal != 0; }
+
+int InterruptRequest::Signal() { return interruptSignal; }
+
+int InterruptRequest::ExitStatus() {
+    return 128 + (interruptSignal != 0 ? interruptSignal : SIGINT);
+}
+
+void InterruptRequest::TellWhy(const char* command) {
+    const char* why = nullptr;
+    switch (interruptSignal) {
+        case SIGTERM:
+            why = cli::TerminalText("asked to end (SIGTERM): stopped after the picture in hand");
+            break;
+        case SIGHUP:
+            why = cli::TerminalText(
+                "the terminal went away (SIGHUP): stopped after the picture in hand");
+            break;
+        case SIGPIPE:
+            why = cli::TerminalText(
+                "the reader of standard output went away (SIGPIPE): stopped after the picture "
+                "in hand");
+            break;
+        default:
+            return;
+    }
+    std::fprintf(stderr, "torv %s: %s\n", command, why);
+}
 
 }  // namespace torv

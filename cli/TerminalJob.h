@@ -49,15 +49,25 @@ class LibraryChatter {
     std::FILE* results_;
 };
 
-// Ctrl-C asks the running job to stop after its current picture or step; a second
-// Ctrl-C ends the process at once.
+// Ctrl-C, a termination request (SIGTERM: timeout, systemctl stop), a hang-up (a
+// closed terminal or ssh session) and a reader of standard output that went away
+// (SIGPIPE) each ask the running job to stop after its current picture or step, so that
+// what it saved is recorded and its end told. A second Ctrl-C, TERM or HUP ends the
+// process at once.
 class InterruptRequest {
   public:
-    InterruptRequest();   // installs the handler
-    ~InterruptRequest();  // restores the previous one
+    InterruptRequest();   // installs the handlers
+    ~InterruptRequest();  // restores the previous ones
     InterruptRequest(const InterruptRequest&) = delete;
     InterruptRequest& operator=(const InterruptRequest&) = delete;
     static bool Requested();
+    // The first signal that asked; 0 when none did.
+    static int Signal();
+    // What a command that stopped on Signal() exits with: 128 + its number, as a shell
+    // reports a process that such a signal ended.
+    static int ExitStatus();
+    // On stderr, for a stop that was not the user's own Ctrl-C: what asked for it.
+    static void TellWhy(const char* command);
 };
 
 }  // namespace torv

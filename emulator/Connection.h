@@ -35,6 +35,11 @@ class Connection {
     // The connection is to be closed: at once after a malformed message, or once its
     // last reply has been sent after a refused open.
     bool Finished() const;
+    // Part of a request has arrived, or a reply is still being sent: closing it now
+    // would break a client at work.
+    bool InRequest() const { return !input_.empty() || !Pending().empty(); }
+    // An endpoint is open on it: a client that got as far as its first request.
+    bool Opened() const { return state_ == State::ControlDevice || state_ == State::DataPipe; }
 
   private:
     enum class State { Opening, ControlDevice, DataPipe, Refused, Broken };

@@ -19,7 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The most clients served at once, so a flood of connections cannot exhaust the
-// descriptors; a new client beyond it takes the place of the longest idle one.
+// descriptors; a new client beyond it takes the place of an idle one (Evictable).
 constexpr size_t MaxClients = 256;
 constexpr size_t ReceiveChunk = 16 * 1024;
 
@@ -37,16 +37,34 @@ ClientId PeerOf(int fd) {
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 ? peer.pid : -1;
 }
 
+// The client a full server lets go for a new one: never one in the middle of a request;
+// of the others, first one that never opened an endpoint (a flood of bare connections),
+// then the one idle longest. None when every client is at work.
+std::list<Client>::iterator Evictable(std::list<Client>& clients) {
+    auto chosen = clients.end();
+    for (auto it = clients.begin(); it != clients.end(); ++it) {
+        if (it->connection.InRequest()) continue;
+        const auto before = [](const Client& a, const Client& b) {
+            if (a.connection.Opened() != b.connection.Opened()) return !a.connection.Opened();
+            return a.lastActivity < b.lastActivity;
+        };
+        if (chosen == clients.end() || before(*it, *chosen)) chosen = it;
+    }
+    return chosen;
+}
+
 void AcceptClients(int listener, std::list<Client>& clients, Camera& camera) {
     for (;;) {
         int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;  // drained, or out of descriptors: try again on the next wake-up
         if (clients.size() >= MaxClients) {
-            auto idlest = std::min_element(clients.begin(), clients.end(), [](auto& a, auto& b) {
-                return a.lastActivity < b.lastActivity;
-            });
-            close(idlest->fd);
-            clients.erase(idlest);
+            const auto evicted = Evictable(clients);
+            if (evicted == clients.end()) {
+                close(fd);
+                continue;
+            }
+            close(evicted->fd);
+            clients.erase(evicted);
         }
         clients.push_back({fd, Connection(camera, PeerOf(fd)), Clock::now()});
     }

@@ -167,10 +167,10 @@ bool BmpRows::Read(int first, int count, uint8_t* band) {
     return true;
 }
 
-bool WriteBmp(const Picture& picture, const std::filesystem::path& path, std::string* error) {
+bool WriteBmp(const Picture& picture, const FileTarget& target, std::string* error) {
     std::string why;
     if (!imagefile::WritablePicture(picture, &why)) {
-        if (error != nullptr) *error = path.string() + ": " + why;
+        if (error != nullptr) *error = target.path.string() + ": " + why;
         return false;
     }
     const size_t rowSize = BitmapRowSize(picture.width);
@@ -179,7 +179,7 @@ bool WriteBmp(const Picture& picture, const std::filesystem::path& path, std::st
         std::memcpy(pixels.data() + rowSize * (picture.height - 1 - y), picture.row(y),
                     picture.stride());
     const auto header = BitmapHeader(picture.width, picture.height);
-    return WriteFileAtomically(path, {header, pixels}, error);
+    return WriteFileAtomically(target, {header, pixels}, error);
 }
 
 }  // namespace torv

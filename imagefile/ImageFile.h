@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "LocalTime.h"
 #include "Picture.h"
 
@@ -81,8 +82,7 @@ class BmpRows {
 };
 
 // Writes a 24-bit uncompressed bottom-up BMP. The file appears whole or not at all.
-bool WriteBmp(const Picture& picture, const std::filesystem::path& path,
-              std::string* error = nullptr);
+bool WriteBmp(const Picture& picture, const FileTarget& target, std::string* error = nullptr);
 
 // The JPEG quality range, and the quality used where none is chosen.
 constexpr int MinJpegQuality = 1;
@@ -109,17 +109,16 @@ std::optional<std::vector<uint8_t>> EncodeJpeg(const Picture& picture, int quali
                                                std::string* error = nullptr);
 
 // Writes EncodeJpeg's result. The file appears whole or not at all.
-bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
+bool WriteJpeg(const Picture& picture, const FileTarget& target, int quality,
                const JpegMetadata& metadata, std::string* error = nullptr);
 // The same, compressing into buffer: a caller that writes one picture after another
 // passes the same buffer each time, which then stops growing after the first few.
-bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
+bool WriteJpeg(const Picture& picture, const FileTarget& target, int quality,
                const JpegMetadata& metadata, std::vector<uint8_t>& buffer,
                std::string* error = nullptr);
 // The same from a bitmap's rows, each band compressed as soon as it is read: the same
 // bytes as the picture would give, without a copy of the whole picture in between.
-bool WriteJpeg(BmpRows& rows, const std::filesystem::path& path, int quality,
-               const JpegMetadata& metadata, std::vector<uint8_t>& buffer,
-               std::string* error = nullptr);
+bool WriteJpeg(BmpRows& rows, const FileTarget& target, int quality, const JpegMetadata& metadata,
+               std::vector<uint8_t>& buffer, std::string* error = nullptr);
 
 }  // namespace torv

@@ -265,16 +265,15 @@ size_t CompressInto(BmpRows& bitmap, int quality, const JpegMetadata& metadata,
 
 // Writes the first `used` bytes of buffer, or reports why there are none. A picture
 // whose moment is known is dated by it in the file system too.
-bool WriteCompressed(size_t used, const std::vector<uint8_t>& buffer,
-                     const std::filesystem::path& path, const JpegMetadata& metadata,
-                     const std::string& why, std::string* error) {
+bool WriteCompressed(size_t used, const std::vector<uint8_t>& buffer, const FileTarget& target,
+                     const JpegMetadata& metadata, const std::string& why, std::string* error) {
     if (used == 0) {
-        if (error != nullptr) *error = path.string() + ": " + why;
+        if (error != nullptr) *error = target.path.string() + ": " + why;
         return false;
     }
     std::optional<std::chrono::system_clock::time_point> modified;
     if (metadata.captured) modified = InstantOf(*metadata.captured);
-    return WriteFileAtomically(path, {ByteSpan(buffer.data(), used)}, error,
+    return WriteFileAtomically(target, {ByteSpan(buffer.data(), used)}, error,
                                SpecialOutput::WriteThrough, modified);
 }
 
@@ -342,24 +341,24 @@ std::optional<std::vector<uint8_t>> EncodeJpeg(const Picture& picture, int quali
     return bytes;
 }
 
-bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
+bool WriteJpeg(const Picture& picture, const FileTarget& target, int quality,
                const JpegMetadata& metadata, std::string* error) {
     std::vector<uint8_t> buffer;
-    return WriteJpeg(picture, path, quality, metadata, buffer, error);
+    return WriteJpeg(picture, target, quality, metadata, buffer, error);
 }
 
-bool WriteJpeg(const Picture& picture, const std::filesystem::path& path, int quality,
+bool WriteJpeg(const Picture& picture, const FileTarget& target, int quality,
                const JpegMetadata& metadata, std::vector<uint8_t>& buffer, std::string* error) {
     std::string why;
     const size_t used = imagefile::CompressInto(picture, quality, metadata, buffer, &why);
-    return imagefile::WriteCompressed(used, buffer, path, metadata, why, error);
+    return imagefile::WriteCompressed(used, buffer, target, metadata, why, error);
 }
 
-bool WriteJpeg(BmpRows& rows, const std::filesystem::path& path, int quality,
-               const JpegMetadata& metadata, std::vector<uint8_t>& buffer, std::string* error) {
+bool WriteJpeg(BmpRows& rows, const FileTarget& target, int quality, const JpegMetadata& metadata,
+               std::vector<uint8_t>& buffer, std::string* error) {
     std::string why;
     const size_t used = imagefile::CompressInto(rows, quality, metadata, buffer, &why);
-    return imagefile::WriteCompressed(used, buffer, path, metadata, why, error);
+    return imagefile::WriteCompressed(used, buffer, target, metadata, why, error);
 }
 
 }  // namespace torv

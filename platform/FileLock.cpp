@@ -15,7 +15,9 @@ int OpenOwnRegularFile(int directoryFd, const char* name) {
         openat(directoryFd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    // A second name would let the pid written here replace another file's contents.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+        info.st_nlink != 1) {
         close(fd);
         errno = EINVAL;
         return -1;

@@ -45,9 +45,9 @@ class RuntimeLock {
 std::optional<LockHolder> RuntimeLockHolder(const char* name);
 
 // Opens name inside the directory directoryFd for reading and writing only when it is a
-// regular file of the effective user and not a link; created (mode 0600) when missing.
-// -1 otherwise, with errno set (ELOOP for a link, EINVAL for anything that is not such
-// a file).
+// regular file of the effective user, not a link and with no other name (hard link); created (mode
+// 0600) when missing. -1 otherwise, with errno set (ELOOP for a link, EINVAL for anything that is
+// not such a file).
 int OpenOwnRegularFile(int directoryFd, const char* name);
 
 }  // namespace torv

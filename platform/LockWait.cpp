@@ -1,5 +1,6 @@
 #include "LockWait.h"
 
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace torv {
@@ -26,13 +28,14 @@ pid_t PidWrittenIn(int fd) {
     return std::sscanf(text, "%ld", &pid) == 1 && pid > 0 ? static_cast<pid_t>(pid) : 0;
 }
 
-// The first process the kernel's lock table lists as holding a lock on the file of fd.
-// Lines read "1: FLOCK  ADVISORY  WRITE PID MAJ:MIN:INODE 0 EOF"; a waiter's line has
-// "->" after the number, so it does not match.
-pid_t PidInLockTable(int fd) {
+// The process the kernel's lock table lists as holding a lock on the file of fd: 0 when
+// it lists none, no value when the table cannot be read. Lines read
+// "1: FLOCK  ADVISORY  WRITE PID MAJ:MIN:INODE 0 EOF"; a waiter's line has "->" after
+// the number, so it does not match.
+std::optional<pid_t> PidInLockTable(int fd) {
     struct stat file {};
-    if (fstat(fd, &file) != 0) return 0;
     std::ifstream table("/proc/locks");
+    if (fstat(fd, &file) != 0 || !table) return std::nullopt;
     std::string line;
     while (std::getline(table, line)) {
         long pid = 0;
@@ -42,7 +45,7 @@ pid_t PidInLockTable(int fd) {
                         &fileMinor, &inode) == 4 &&
             inode == file.st_ino && fileMajor == major(file.st_dev) &&
             fileMinor == minor(file.st_dev))
-            return static_cast<pid_t>(pid);
+            return pid > 0 ? static_cast<pid_t>(pid) : 0;
     }
     return 0;
 }
@@ -72,8 +75,11 @@ std::string LockHolder::Describe() const {
 
 LockHolder HolderOf(int fd) {
     LockHolder holder;
-    holder.pid = PidWrittenIn(fd);
-    if (holder.pid == 0) holder.pid = PidInLockTable(fd);
+    // The file says what its last holder wrote, which may be stale, reused or made up:
+    // the kernel knows, and the file is asked only where the kernel cannot be.
+    const std::optional<pid_t> locking = PidInLockTable(fd);
+    holder.pid = locking ? *locking : PidWrittenIn(fd);
+    if (!locking && holder.pid != 0 && kill(holder.pid, 0) != 0 && errno == ESRCH) holder.pid = 0;
     if (holder.pid != 0) holder.name = CommandName(holder.pid);
     return holder;
 }

@@ -22,8 +22,9 @@ struct LockHolder {
     std::string Describe() const;
 };
 
-// The holder of the lock on the open file fd: the pid the holder wrote into the file,
-// else the one the kernel's lock table names.
+// The holder of the lock on the open file fd, as the kernel's lock table names it (none
+// when it names none); only where that table cannot be read, the pid the holder wrote
+// into the file, when that process exists.
 LockHolder HolderOf(int fd);
 
 // The waiting side: its clock, its pauses between looks, and what it tells the user.

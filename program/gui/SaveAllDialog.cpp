@@ -99,7 +99,13 @@ void SaveAllDialog::OnRun() {
     running_ = false;
     const std::string saved =
         torv::SavedPicturesText(lastResult_.saved, lastResult_.count, lastResult_.folder);
-    if (lastResult_.outcome == torv::SaveAllOutcome::Finished) NotifyEndIfUnseen(saved);
+    if (lastResult_.outcome == torv::SaveAllOutcome::Finished) {
+        NotifyEndIfUnseen(saved);
+        // A camera that stopped answering mid-run is passed over, never passed over in
+        // silence.
+        if (lastResult_.saved < lastResult_.count)
+            showMessage(this, QString::fromStdString(saved), QMessageBox::Warning);
+    }
     if (lastResult_.outcome == torv::SaveAllOutcome::Stopped) {
         NotifyEndIfUnseen(saved);
         showMessage(this, QString::fromStdString(saved), QMessageBox::Information);

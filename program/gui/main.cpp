@@ -11,6 +11,7 @@
 #include "RenderWindows.h"
 #include "SaveAllDialog.h"
 #include "StartupError.h"
+#include "TerminationSignals.h"
 #include "WindowLanguage.h"
 #include "WindowStyle.h"
 
@@ -39,7 +40,9 @@ int main(int argc, char** argv) {
             "The TORV camera utility: save every picture of the camera into a folder, or\n"
             "shoot at a set interval. It takes no other options and keeps no settings.\n"
             "  --render-windows DIR  draw each window into DIR as PNG files and exit\n"
-            "  --version             show the version and exit\n");
+            "  --version             show the version and exit\n"
+            "SIGTERM and SIGHUP close the windows as their close buttons do: a run stops\n"
+            "after the picture in hand.\n");
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
         torv::gui::IntervalDialog intervalDialog;
         mainWindow.SetDialogs(&saveAllDialog, &intervalDialog);
         mainWindow.show();
+        const torv::gui::TerminationSignals terminationSignals;
         application.exec();
     } catch (const std::exception& error) {
         // The application outlives the windows, so the message box can still be shown.

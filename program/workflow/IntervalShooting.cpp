@@ -7,6 +7,8 @@ namespace torv {
 void IntervalShooting::StartStop() {
     view_.SetTimerInterval(std::chrono::seconds(view_.IntervalSeconds()));
     const bool wasRunning = view_.TimerEnabled();
+    // A new run finds its folder afresh, wherever the last one went.
+    if (!wasRunning) services_.CloseFolder();
     view_.SetInputsEnabled(wasRunning);
     view_.SetTimerEnabled(!wasRunning);
     view_.SetStartCaption(JobText(wasRunning ? StartShootingText : StopShootingText));
@@ -48,16 +50,16 @@ StepOutcome IntervalShooting::Step() {
         return StepOutcome::HandOverFailed;
     }
     const int count = camera->PictureCount();
-    view_.OpenShootingWindow();
-    StepOutcome outcome = Shoot(*camera, handOver, time, directory, count);
-    handOver.Release();
-    if (outcome == StepOutcome::Saved || outcome == StepOutcome::NothingFetched) {
-        if (count >= ShotLimit) {
-            Stop();
-            view_.ShowMessage(JobText(ShotLimitText));
-            outcome = StepOutcome::LimitReached;
-        }
+    if (count >= ShotLimit) {
+        // Full: no shot that could only fail.
+        handOver.Release();
+        Stop();
+        view_.ShowMessage(JobText(ShotLimitText));
+        return StepOutcome::LimitReached;
     }
+    view_.OpenShootingWindow();
+    const StepOutcome outcome = Shoot(*camera, handOver, time, directory, count);
+    handOver.Release();
     camera.reset();
     services_.Sleep(std::chrono::milliseconds(1000));
     view_.CloseShootingWindow();
@@ -73,11 +75,8 @@ StepOutcome IntervalShooting::Shoot(const CameraPort& camera, HandOverHold& hand
     camera.TakePicture();
     view_.SetShootingLabel(Formatted(JobText("取り込み中:%d"), number));
     view_.ProcessEvents();
-    if (!camera.FetchPicture(count)) {
-        // A camera that is not there fails the count request as well.
-        view_.ShowStatus(JobText(count < 0 ? CameraNotFoundText : NothingFetchedText));
-        return StepOutcome::NothingFetched;
-    }
+    if (const StepOutcome fetched = Fetch(camera, count); fetched != StepOutcome::Saved)
+        return fetched;
 
     std::filesystem::path temp;
     Picture picture;
@@ -103,6 +102,31 @@ StepOutcome IntervalShooting::Shoot(const CameraPort& camera, HandOverHold& hand
     }
     view_.PictureSaved(count + 1, file);
     return StepOutcome::Saved;
+}
+
+// Saved: the step's own shot, picture count + 1, is in the temporary bitmap.
+StepOutcome IntervalShooting::Fetch(const CameraPort& camera, int count) {
+    const int after = camera.PictureCount();
+    // A camera that is not there fails the count requests as well.
+    if (count < 0 || after < 0) {
+        view_.ShowStatus(JobText(CameraNotFoundText));
+        return StepOutcome::NothingFetched;
+    }
+    if (after == count) {  // the camera kept no picture
+        view_.ShowStatus(JobText(NothingFetchedText));
+        return StepOutcome::NothingFetched;
+    }
+    if (after != count + 1) {
+        view_.ShowStatus(JobText(NotOwnShotText));
+        return StepOutcome::NotOwnShot;
+    }
+    if (camera.FetchPicture(count)) return StepOutcome::Saved;
+    // The shot stays in the camera: a run that cannot fetch it must not fill the camera
+    // with more.
+    Stop();
+    const std::string problem = services_.HandOverProblem();
+    view_.ShowMessage(problem.empty() ? std::string(JobText(NothingFetchedText)) : problem);
+    return problem.empty() ? StepOutcome::FetchFailed : StepOutcome::HandOverFailed;
 }
 
 }  // namespace torv

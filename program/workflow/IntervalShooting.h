@@ -58,6 +58,10 @@ enum class StepOutcome {
     HandOverFailed,  // the hand-over lock could not be used, or another process kept it
     Stopped,         // by the user while the step waited for the hand-over
     WriteFailed,
+    // The count grew by more than this step's own shot: another program took a picture
+    // meanwhile, and which of them is this step's cannot be told. Nothing is saved.
+    NotOwnShot,
+    FetchFailed,  // the step's own shot is in the camera but could not be fetched
 };
 
 inline constexpr int ShotLimit = 127;
@@ -77,14 +81,17 @@ class IntervalShooting {
     void StartStop();
     // Ends a run in progress; does nothing when idle.
     void Stop();
-    // One timer expiry: count, shoot, fetch, save. The hand-over is held from before the
-    // count until the picture is read, so that no other process's shot or fetch comes
-    // between the count and the fetch of this step's own shot.
+    // One timer expiry: count, shoot, count again, fetch, save. The hand-over is held
+    // from before the count until the picture is read, so that no other process of ours
+    // comes between; a program that calls the library itself still may, so a picture is
+    // saved only when the count grew by exactly one: pictures are only ever appended, so
+    // that one is the step's own shot.
     StepOutcome Step();
 
   private:
     StepOutcome Shoot(const CameraPort& camera, HandOverHold& handOver, const LocalTime& time,
                       const std::string& directory, int count);
+    StepOutcome Fetch(const CameraPort& camera, int count);
 
     JobServices& services_;
     IntervalView& view_;

@@ -30,6 +30,9 @@ class LockedFile {
     virtual ~LockedFile() = default;
     // Adds bytes at the end of the file; false with *error naming the path and the reason.
     virtual bool Append(std::string_view bytes, std::string* error) = 0;
+    // Puts what was appended on the disk, so that it survives a power cut; false with
+    // *error as Append.
+    virtual bool Flush(std::string* error) = 0;
 };
 
 struct LockedFileOpening {
@@ -57,12 +60,16 @@ class JobServices {
     // Empty when the library cannot be loaded or lacks its entry.
     virtual std::unique_ptr<CameraPort> LoadCameraLibrary() = 0;
     virtual LocalTime Now() = 0;
-    // Creates the directory and its missing parents; true when it exists afterwards.
+    // Creates the directory and its missing parents; true when it exists afterwards. The
+    // run's files in it then go into the directory found now, until CloseFolder.
     virtual bool CreateDirectories(const std::filesystem::path& directory) = 0;
-    // Creates the directory, and its missing parents, only when nothing has its name yet.
+    // Creates the directory, and its missing parents, only when nothing has its name yet;
+    // the run's files in it go into the directory made, wherever it is moved.
     virtual NewFolder CreateNewDirectory(const std::filesystem::path& directory) = 0;
     // Removes the directory when it is empty; true when it is gone.
     virtual bool RemoveEmptyDirectory(const std::filesystem::path& directory) = 0;
+    // A new run: its directory is looked up afresh.
+    virtual void CloseFolder() {}
     // The temporary bitmap is one file for every process of the runtime directory: a
     // job holds the hand-over from just before its fetch until it has opened the file
     // (or read the picture), so that no other process replaces the file in between.
@@ -76,6 +83,10 @@ class JobServices {
     // Why the runtime directory is refused (the library then finds no camera), naming it;
     // empty when it is usable or missing, as the library makes it then.
     virtual std::string RuntimeDirectoryProblem() { return {}; }
+    // Why a fetch could leave no picture in the temporary bitmap file: it cannot be
+    // written there ("<file>: cannot write: <reason>", such as a full disk). Empty when a
+    // picture fits, or the reason is not known.
+    virtual std::string HandOverProblem() { return {}; }
     // Opens the temporary bitmap file a fetch left; *path names that file. Empty when it
     // cannot be opened.
     virtual std::unique_ptr<TempBitmap> OpenTempBitmap(std::filesystem::path* path) = 0;

@@ -38,6 +38,8 @@ inline constexpr const char* CountFailedText =
 inline constexpr const char* CameraLostText =
     Untranslated("カメラが応答しなくなりました。ここで終了します");
 inline constexpr const char* CameraInUseText = Untranslated("カメラは使用中です: ");
+inline constexpr const char* NotOwnShotText = Untranslated(
+    "この撮影の間に別のプログラムも撮影したため、どちらの画像か分からず保存しませんでした");
 inline constexpr const char* SavedPicturesDamagedText = Untranslated(
     "保存済み画像の記録が信頼できないため、すべての画像を保存して記録を書き直します: ");
 inline constexpr const char* SavedPicturesWriteFailedText =

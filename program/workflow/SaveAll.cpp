@@ -113,6 +113,9 @@ std::optional<Failure> PictureTurns::Save(int number) {
     if (!fetch.fetched) {
         // Ctrl-C may have ended the library's wait for the camera: no second wait.
         if (view_.StopRequested()) return Failure{SaveAllOutcome::Stopped, {}};
+        // Every later fetch would fail the same way: the run ends with the reason.
+        if (std::string problem = services_.HandOverProblem(); !problem.empty())
+            return Failure{SaveAllOutcome::HandOverFailed, std::move(problem)};
         if (view_.ReportsCameraFaults() && !camera_.IsPresent())
             return Failure{SaveAllOutcome::CameraLost, CameraFaultText(services_, CameraLostText)};
         return std::nullopt;
@@ -160,11 +163,13 @@ std::optional<Failure> PictureTurns::Save(int number) {
             return Failure{SaveAllOutcome::WriteFailed,
                            JobText(WriteFailedText) + services_.WriteFailure(file.path.string())};
     }
+    // The file is on the disk: its record goes after it, and both are told only then.
     ++result_.saved;
+    std::string error;
+    const bool recorded = !onlyNew_ || onlyNew_->Add(digest, &error);
     view_.ShowPreview(picture, file.path);
     view_.PictureSaved(number, file.path);
-    std::string error;
-    if (onlyNew_ && !onlyNew_->Add(digest, &error))
+    if (!recorded)
         return Failure{SaveAllOutcome::WriteFailed, JobText(SavedPicturesWriteFailedText) + error};
     view_.ProcessEvents();
     return std::nullopt;

@@ -43,7 +43,7 @@ bool SavedPictures::Add(const PictureDigest& digest, std::string* error) {
     if (empty_) record.insert(0, SavedPictureJournalHeader());
     if (!lock_->Append(record, error)) return false;
     empty_ = false;
-    return true;
+    return lock_->Flush(error);
 }
 
 }  // namespace torv

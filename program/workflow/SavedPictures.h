@@ -31,9 +31,11 @@ class SavedPictures {
     const std::string& Problem() const { return problem_; }
 
     bool Contains(const PictureDigest& digest) const { return known_.count(digest) != 0; }
-    // Remembers a picture just saved with one record added to the index, so a run that
-    // ends anywhere leaves every picture saved so far recorded, and the work per picture
-    // does not grow with the index. False, with *error, when the index cannot be written.
+    // Remembers a picture just saved, and already on the disk, with one record added to
+    // the index and flushed, so that a run that ends anywhere, even by a power cut, leaves
+    // every picture saved so far recorded and none recorded that is not saved, and the
+    // work per picture does not grow with the index. False, with *error, when the index
+    // cannot be written.
     bool Add(const PictureDigest& digest, std::string* error);
 
   private:

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "AtomicFile.h"
+#include "BitmapHeader.h"
 #include "CameraLibrary.h"
 #include "ImageFile.h"
 #include "JobTexts.h"
@@ -36,31 +38,72 @@ LocalTime SystemServices::Now() {
             static_cast<int>(local.tm_gmtoff / 60)};
 }
 
+namespace {
+
+// One spelling of a folder's name: "a//b/" and "a/b" are one folder.
+std::filesystem::path FolderName(const std::filesystem::path& folder) {
+    const std::filesystem::path normal = folder.lexically_normal();
+    return normal.has_filename() || !normal.has_parent_path() ? normal : normal.parent_path();
+}
+
+// Makes the missing parents of folder; false with *error naming the folder and the
+// reason a parent could not be made (a read-only disk says so, not "No such file").
+bool CreateParents(const std::filesystem::path& folder, std::string* error) {
+    const std::filesystem::path parent = FolderName(folder).parent_path();
+    if (parent.empty()) return true;
+    std::error_code failure;
+    std::filesystem::create_directories(parent, failure);
+    if (!failure) return true;
+    *error = folder.string() + ": " + failure.message();
+    return false;
+}
+
+}  // namespace
+
 bool SystemServices::CreateDirectories(const std::filesystem::path& directory) {
+    // Opened once for a run: its files go into this directory whatever its path comes to
+    // name later.
+    if (runFolder_ && FolderName(runFolder_->path()) == FolderName(directory)) return true;
+    runFolder_.reset();
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    std::error_code unused;
-    if (std::filesystem::is_directory(directory, unused)) return true;
-    if (!error) error = std::make_error_code(std::errc::not_a_directory);
-    lastWriteError_ = directory.string() + ": " + error.message();
+    std::string why;
+    if (std::optional<Folder> folder = Folder::Open(FolderName(directory), &why)) {
+        runFolder_ = std::move(folder);
+        return true;
+    }
+    lastWriteError_ = error ? directory.string() + ": " + error.message() : why;
     return false;
 }
 
 NewFolder SystemServices::CreateNewDirectory(const std::filesystem::path& directory) {
-    // "dir/" names dir: its parent is the parent of dir.
-    const std::filesystem::path own =
-        directory.has_filename() ? directory : directory.parent_path();
-    std::error_code error;
-    if (own.has_parent_path()) std::filesystem::create_directories(own.parent_path(), error);
-    // mkdir itself decides, so that two runs racing for one name never both get it.
-    if (mkdir(own.c_str(), 0777) == 0) return NewFolder::Created;
-    if (errno == EEXIST) return NewFolder::Exists;
-    lastWriteError_ = directory.string() + ": " + std::strerror(errno);
+    runFolder_.reset();
+    if (!CreateParents(directory, &lastWriteError_)) return NewFolder::Failed;
+    switch (Folder::MakeNew(directory, &runFolder_, &lastWriteError_)) {
+        case Folder::Made::Created:
+            return NewFolder::Created;
+        case Folder::Made::Exists:
+            return NewFolder::Exists;
+        case Folder::Made::Failed:
+            break;
+    }
     return NewFolder::Failed;
 }
 
 bool SystemServices::RemoveEmptyDirectory(const std::filesystem::path& directory) {
+    if (runFolder_ && FolderName(runFolder_->path()) == FolderName(directory))
+        return runFolder_->RemoveIfEmpty();
     return rmdir(directory.c_str()) == 0;
+}
+
+void SystemServices::CloseFolder() { runFolder_.reset(); }
+
+FileTarget SystemServices::TargetOf(const std::filesystem::path& file) const {
+    if (runFolder_ && FolderName(runFolder_->path()) == FolderName(file.parent_path()))
+        return FileTarget(*runFolder_, file.filename(), Durability::Durable);
+    FileTarget target(file);
+    target.durability = Durability::Durable;
+    return target;
 }
 
 namespace {
@@ -70,15 +113,27 @@ std::string RuntimeDirectoryRefusedText() {
                      RuntimeDirectoryName().c_str());
 }
 
+// What the lock file NAME in the runtime directory is, when it is not a regular file of
+// this user with a single name.
+std::string WrongKindOfLockFile(const char* name) {
+    struct stat named {};
+    const std::optional<RuntimeDirectoryHandle> runtime = RuntimeDirectoryHandle::Open();
+    if (!runtime || fstatat(runtime->fd(), name, &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return JobText("このユーザーの通常のファイルではありません");
+    if (S_ISDIR(named.st_mode)) return JobText("ディレクトリです");
+    if (S_ISLNK(named.st_mode)) return JobText("シンボリックリンクです");
+    if (!S_ISREG(named.st_mode)) return JobText("通常のファイルではありません");
+    if (named.st_uid != geteuid()) return JobText("別のユーザーのものです");
+    return JobText("ほかの名前 (ハードリンク) も持っています");
+}
+
 // Why the lock file NAME in the runtime directory could not be used: not a regular file
-// of this user (EINVAL), the errno of its open or lock, or a runtime directory that
-// cannot be trusted (ENOTDIR).
+// of this user with one name (EINVAL), the errno of its open or lock, or a runtime
+// directory that cannot be trusted (ENOTDIR).
 std::string UnusableLockText(const char* name, int error) {
     const std::string directory = RuntimeDirectoryName().string();
     if (error == ENOTDIR) return RuntimeDirectoryRefusedText();
-    const std::string reason = error == EINVAL
-                                   ? JobText("このユーザーの通常のファイルではありません")
-                                   : std::strerror(error);
+    const std::string reason = error == EINVAL ? WrongKindOfLockFile(name) : std::strerror(error);
     return Formatted(JobText("%s を使用できません: %s"), (directory + "/" + name).c_str(),
                      reason.c_str());
 }
@@ -111,7 +166,16 @@ void SystemServices::ReleaseHandOver() { handOver_.reset(); }
 
 std::string SystemServices::RuntimeDirectoryProblem() {
     DirectoryFault fault;
-    if (RuntimeDirectoryHandle::Open(&fault)) return {};
+    if (const std::optional<RuntimeDirectoryHandle> runtime =
+            RuntimeDirectoryHandle::Open(&fault)) {
+        // The library finds no camera when it cannot lock the camera either.
+        const int lock = OpenOwnRegularFile(runtime->fd(), CameraLockName);
+        if (lock >= 0) {
+            close(lock);
+            return {};
+        }
+        return UnusableLockText(CameraLockName, errno);
+    }
     std::string reason;
     switch (fault.kind) {
         case DirectoryFault::None:
@@ -136,6 +200,31 @@ std::string SystemServices::RuntimeDirectoryProblem() {
             break;
     }
     return RuntimeDirectoryRefusedText() + ": " + reason;
+}
+
+std::string SystemServices::HandOverProblem() {
+    const std::optional<RuntimeDirectoryHandle> runtime = RuntimeDirectoryHandle::Open();
+    if (!runtime) return RuntimeDirectoryProblem();
+    // A picture's worth of bytes in an unnamed file, gone when closed: what the fetch
+    // needed room for.
+    const int fd = openat(runtime->fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int error = fd < 0 && errno != EOPNOTSUPP && errno != EISDIR ? errno : 0;
+    if (fd >= 0) {
+        constexpr size_t Bytes = BitmapHeaderSize + size_t{640} * 480 * 3;
+        std::vector<uint8_t> zeros(64 << 10);
+        for (size_t left = Bytes; left > 0 && error == 0;) {
+            const ssize_t written = write(fd, zeros.data(), std::min(left, zeros.size()));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0)
+                error = written < 0 ? errno : EIO;
+            else
+                left -= static_cast<size_t>(written);
+        }
+        close(fd);
+    }
+    if (error == 0) return {};
+    return Formatted(JobText("%s: 書き込めません: %s"), (runtime->name() / TempBitmapName).c_str(),
+                     std::strerror(error));
 }
 
 std::string SystemServices::CameraUser() {
@@ -185,19 +274,20 @@ std::unique_ptr<TempBitmap> SystemServices::OpenTempBitmap(std::filesystem::path
 
 bool SystemServices::WriteBmp(const Picture& picture, const std::filesystem::path& file) {
     lastWriteError_.clear();
-    return torv::WriteBmp(picture, file, &lastWriteError_);
+    return torv::WriteBmp(picture, TargetOf(file), &lastWriteError_);
 }
 
 bool SystemServices::WriteJpeg(const Picture& picture, const std::filesystem::path& file,
                                int quality, const JpegMetadata& metadata) {
     lastWriteError_.clear();
-    return torv::WriteJpeg(picture, file, quality, metadata, jpegBuffer_, &lastWriteError_);
+    return torv::WriteJpeg(picture, TargetOf(file), quality, metadata, jpegBuffer_,
+                           &lastWriteError_);
 }
 
 bool SystemServices::WriteJpeg(BmpRows& rows, const std::filesystem::path& file, int quality,
                                const JpegMetadata& metadata) {
     lastWriteError_.clear();
-    return torv::WriteJpeg(rows, file, quality, metadata, jpegBuffer_, &lastWriteError_);
+    return torv::WriteJpeg(rows, TargetOf(file), quality, metadata, jpegBuffer_, &lastWriteError_);
 }
 
 void SystemServices::Sleep(std::chrono::milliseconds duration) {
@@ -230,9 +320,27 @@ class HeldFile : public LockedFile {
         return true;
     }
 
+    bool Flush(std::string* error) override {
+        if (fdatasync(fd_) == 0 && FlushFolderOnce()) return true;
+        *error = Formatted(JobText("%s: 書き込めません: %s"), path_.c_str(), std::strerror(errno));
+        return false;
+    }
+
   private:
+    // A file that was just made has no entry on the disk until its folder is flushed.
+    bool FlushFolderOnce() {
+        if (folderFlushed_) return true;
+        const std::filesystem::path parent = path_.parent_path();
+        const int folder =
+            open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folderFlushed_ = folder >= 0 && fsync(folder) == 0;
+        if (folder >= 0) close(folder);
+        return folderFlushed_;
+    }
+
     const int fd_;
     const std::filesystem::path path_;
+    bool folderFlushed_ = false;
 };
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -318,7 +426,9 @@ LockedFileOpening SystemServices::OpenLockedFile(const std::filesystem::path& fi
 bool SystemServices::ReplaceFile(const std::filesystem::path& file, const std::string& contents,
                                  std::string* error) {
     const ByteSpan bytes(reinterpret_cast<const uint8_t*>(contents.data()), contents.size());
-    return WriteFileAtomically(file, {bytes}, error, SpecialOutput::Replace);
+    FileTarget target(file);
+    target.durability = Durability::Durable;
+    return WriteFileAtomically(target, {bytes}, error, SpecialOutput::Replace);
 }
 
 }  // namespace torv

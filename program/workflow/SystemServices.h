@@ -1,7 +1,9 @@
 // The services of a camera job on the real system.
 #pragma once
 
+#include "AtomicFile.h"
 #include "FileLock.h"
+#include "Folder.h"
 #include "JobServices.h"
 
 namespace torv {
@@ -14,9 +16,11 @@ class SystemServices : public JobServices {
     bool CreateDirectories(const std::filesystem::path& directory) override;
     NewFolder CreateNewDirectory(const std::filesystem::path& directory) override;
     bool RemoveEmptyDirectory(const std::filesystem::path& directory) override;
+    void CloseFolder() override;
     HandOver HoldHandOver(std::string* problem) override;
     void ReleaseHandOver() override;
     std::string CameraUser() override;
+    std::string HandOverProblem() override;
     std::string RuntimeDirectoryProblem() override;
     std::unique_ptr<TempBitmap> OpenTempBitmap(std::filesystem::path* path) override;
     bool WriteBmp(const Picture& picture, const std::filesystem::path& file) override;
@@ -35,6 +39,10 @@ class SystemServices : public JobServices {
     void SetLockWaiter(LockWaiter& waiter) { lockWaiter_ = &waiter; }
 
   private:
+    // How a file of the run is written: through the run's folder when it is one of its
+    // files, and always durably, as every file written here is a result.
+    FileTarget TargetOf(const std::filesystem::path& file) const;
+
     LockWaiter plainWaiter_;
     LockWaiter* lockWaiter_ = &plainWaiter_;
     // The hand-over lock and the runtime directory it was taken in, where the fetched
@@ -44,6 +52,9 @@ class SystemServices : public JobServices {
         RuntimeLock lock;
     };
     std::optional<HeldHandOver> handOver_;
+    // The folder the run made (save-all) or writes into (interval), open from its making
+    // or first use until the next run's.
+    std::optional<Folder> runFolder_;
     std::string lastWriteError_;
     std::vector<uint8_t> jpegBuffer_;  // kept from one picture to the next
 };

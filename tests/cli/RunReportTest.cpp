@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "RunReport.h"
 #include "TestFiles.h"
@@ -50,7 +51,8 @@ class RunHookTest : public ::testing::Test {
 
 TEST_F(RunHookTest, RunsWithoutAShellWithItsActionAndReportsHowItFailed) {
     setenv("TORV_FILE", "inherited", 1);
-    const RunHook hook(Script("[ \"$TORV_ACTION\" = saved ] && exit 3; exit 0").string());
+    const RunHook hook("save-all",
+                       {Script("[ \"$TORV_ACTION\" = saved ] && exit 3; exit 0").string()});
     std::string why;
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(hook.Run("start", &why));
@@ -61,10 +63,30 @@ TEST_F(RunHookTest, RunsWithoutAShellWithItsActionAndReportsHowItFailed) {
     EXPECT_EQ(Log(), "start||\nsaved|7|" +
                          (std::filesystem::current_path() / "relative.jpg").string() + "\n");
 
-    const RunHook missing((folder_.path() / "absent").string());
+    const RunHook missing("save-all", {(folder_.path() / "absent").string()});
     EXPECT_FALSE(missing.Run("stop", &why));
     EXPECT_NE(why.find("cannot be started"), std::string::npos) << why;
-    EXPECT_TRUE(RunHook(std::nullopt).Run("start", &why));
+    EXPECT_TRUE(RunHook("save-all", {}).Run("start", &why));
+}
+
+// Whether the process is gone (or only waits to be reaped).
+bool Ended(pid_t pid) {
+    const std::string stat = testing::ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t state = stat.rfind(')');
+    return stat.empty() || (state != std::string::npos && stat.compare(state, 3, ") Z") == 0);
+}
+
+TEST_F(RunHookTest, AHookPastItsTimeLimitIsEndedWithWhatItStartedAndCountsAsFailed) {
+    const std::filesystem::path pid = folder_.path() / "pid";
+    // The shell ignores SIGTERM, as a careless hook may: SIGKILL still ends it.
+    HookOptions options{
+        Script("trap '' TERM; sleep 300 & echo $! >'" + pid.string() + "'; wait").string(), 1};
+    std::string why;
+    EXPECT_FALSE(RunHook("save-all", options).Run("saved", &why));
+    EXPECT_NE(why.find("--hook-timeout"), std::string::npos) << why;
+    const pid_t sleeper = std::stoi(testing::ReadText(pid));
+    for (int look = 0; look < 100 && !Ended(sleeper); ++look) usleep(50000);
+    EXPECT_TRUE(Ended(sleeper)) << "the hook's own child outlived it";
 }
 
 }  // namespace

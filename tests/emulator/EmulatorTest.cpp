@@ -297,6 +297,18 @@ TEST_F(EmulatorTest, AClientThatDoesNotReadItsRepliesDoesNotStallOthers) {
     EXPECT_EQ(Open("PIPE00")->Read(MiB16), big);
 }
 
+TEST_F(EmulatorTest, AFloodOfBareConnectionsNeverPushesOutAClientAtWork) {
+    ASSERT_TRUE(camera.Start());
+    auto control = Open();
+    ASSERT_EQ(Count(*control), 0);
+    std::vector<std::unique_ptr<WireClient>> flood;
+    // Each newer than the client's last request, which is then the longest idle.
+    for (int i = 0; i < 400; ++i)
+        flood.push_back(std::make_unique<WireClient>(camera.SocketPath()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // all of them taken in
+    EXPECT_EQ(Count(*control), 0);
+}
+
 TEST_F(EmulatorTest, RemovesItsSocketOnSigtermAndSigint) {
     for (int signal : {SIGTERM, SIGINT}) {
         ASSERT_TRUE(camera.Start());

@@ -174,6 +174,10 @@ class FakeLockedFile : public LockedFile {
         services_.textFiles[file_] += bytes;
         return true;
     }
+    bool Flush(std::string*) override {
+        services_.Record("flush " + file_.string());
+        return true;
+    }
 
   private:
     FakeServices& services_;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "CameraLibrary.h"
 #include "CameraPictures.h"
 #include "FakeJob.h"
 #include "FileLock.h"
@@ -337,6 +338,78 @@ TEST_F(HostileRunsTest, AFullFileSystemEndsTheRunNamingTheReason) {
     const std::vector<std::filesystem::path> folders = Folders(output);
     ASSERT_EQ(folders.size(), 1u);
     ExpectSavedAsStored(folders[0], DecodedStore(camera));
+}
+
+// A program that takes pictures through the library itself, as fast as it can, beside
+// an interval run: a step saves only a shot it can prove its own, and never another's.
+TEST_F(HostileRunsTest, IntervalStepsBesideAnotherProgramsShotsSaveOnlyTheirOwn) {
+    ASSERT_TRUE(camera.Start());
+    const pid_t shooter = fork();
+    if (shooter == 0) {
+        const std::unique_ptr<CameraLibrary> library = CameraLibrary::Load();
+        for (int i = 0; library && i < 40; ++i) library->TakePicture();
+        _exit(0);
+    }
+    ASSERT_GT(shooter, 0);
+
+    struct SavedShotsView : FakeIntervalView {
+        using FakeIntervalView::FakeIntervalView;
+        void PictureSaved(int number, const std::filesystem::path& file) override {
+            shots.emplace_back(number, file);
+        }
+        std::vector<std::pair<int, std::filesystem::path>> shots;
+    };
+    NoPauseServices services;
+    Log log;
+    SavedShotsView view(log);
+    view.directory = (camera.RuntimeDir() / "shots").string();
+    view.jpeg = false;
+    IntervalShooting run(services, view);
+    run.StartStop();
+    int notOwn = 0;
+    for (int step = 0; step < 60 && waitpid(shooter, nullptr, WNOHANG) == 0; ++step) {
+        const StepOutcome outcome = run.Step();
+        ASSERT_TRUE(outcome == StepOutcome::Saved || outcome == StepOutcome::NotOwnShot)
+            << static_cast<int>(outcome);
+        notOwn += outcome == StepOutcome::NotOwnShot;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // distinct file names
+    }
+    kill(shooter, SIGKILL);
+    waitpid(shooter, nullptr, 0);
+
+    const std::vector<Picture> stored = DecodedStore(camera);
+    ASSERT_FALSE(view.shots.empty());
+    for (const auto& [number, file] : view.shots) {
+        ASSERT_LE(number, static_cast<int>(stored.size()));
+        EXPECT_TRUE(ReadImage(file) == stored[number - 1]) << file;
+    }
+    EXPECT_EQ(FilesIn(view.directory).size(), view.shots.size());
+    std::printf("%zu shots saved, %d steps refused as not their own\n", view.shots.size(), notOwn);
+}
+
+// No room in the runtime directory for the hand-over: the run ends at once with the
+// reason, instead of going through the camera fetching nothing.
+TEST_F(HostileRunsTest, AFullRuntimeDirectoryEndsTheRunWithTheReason) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(5);
+    camera.Stop();
+    const std::filesystem::path store = logs / "kept-store";
+    std::filesystem::copy(camera.StoreDir(), store);
+    const SmallFileSystem full(camera.RuntimeDir() / "full");
+    if (!full.Mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    std::filesystem::path runtime = camera.RuntimeDir() / "full";
+    chmod(runtime.c_str(), 0700);
+    // Filled to the last 100 KB: locks and sockets fit, a picture does not.
+    WriteBytes(runtime / "filler", std::vector<uint8_t>(1100 << 10));
+    setenv("TORV_RUNTIME_DIR", runtime.c_str(), 1);
+    ASSERT_TRUE(camera.Start({"--store", store.string()}));
+    const std::unique_ptr<TorvRun> saveAll = SaveAll("save-all");
+    EXPECT_EQ(saveAll->Wait(), 1) << saveAll->Errors();
+    EXPECT_NE(saveAll->Errors().find("chtemp.bmp: cannot write: No space left on device"),
+              std::string::npos)
+        << saveAll->Errors();
+    EXPECT_EQ(saveAll->Errors().find("could not be fetched"), std::string::npos);
+    camera.Stop();  // its socket out of the small file system before it goes
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "FakeJob.h"
 #include "JobTexts.h"
+#include "Vindel.h"
 
 namespace torv::testing {
 namespace {
@@ -46,13 +47,29 @@ TEST(IntervalShootingTest, StepRunsInOrderOnAnEmptyCamera) {
     IntervalRig rig;
     rig.run.StartStop();
     EXPECT_EQ(rig.run.Step(), StepOutcome::Saved);
-    // The hand-over is held from before the count: no other shot or fetch comes between.
-    const Log expected = {
-        "mkdir /pics/",           "load library",    "hold hand-over", "send 1",
-        "shooting open",          "label 撮影中:1",  "events",         "send 2",
-        "label 取り込み中:1",     "events",          "send 11",        "load temp",
-        "release hand-over",      "label 保存中:1",  "show picture",   "events",
-        "write " + File + " q90", "release library", "sleep 1000",     "shooting close"};
+    // The hand-over is held from before the count: no other shot or fetch of ours comes
+    // between; the count after the shot proves the picture fetched is the step's own.
+    const Log expected = {"mkdir /pics/",
+                          "load library",
+                          "hold hand-over",
+                          "send 1",
+                          "shooting open",
+                          "label 撮影中:1",
+                          "events",
+                          "send 2",
+                          "label 取り込み中:1",
+                          "events",
+                          "send 1",
+                          "send 11",
+                          "load temp",
+                          "release hand-over",
+                          "label 保存中:1",
+                          "show picture",
+                          "events",
+                          "write " + File + " q90",
+                          "release library",
+                          "sleep 1000",
+                          "shooting close"};
     EXPECT_EQ(rig.services.log, expected);
     EXPECT_EQ(rig.services.files[File].picture, CameraPicture(0));
     EXPECT_EQ(Observe(rig), Running);
@@ -193,20 +210,59 @@ TEST(IntervalShootingTest, FailuresStopTheRunWithAMessageNamingThePath) {
     }
 }
 
-TEST(IntervalShootingTest, FailedFetchOrCountSavesNothingAndKeepsRunningButSaysWhy) {
-    IntervalRig rig;
-    rig.services.camera.failingFetches = {0};
-    rig.run.StartStop();
-    EXPECT_EQ(rig.run.Step(), StepOutcome::NothingFetched);
-    rig.services.camera.present = false;  // the count request fails: -1
-    rig.services.log.clear();
-    EXPECT_EQ(rig.run.Step(), StepOutcome::NothingFetched);
-    EXPECT_TRUE(Logged(rig.services.log, "label 撮影中:0"));
-    EXPECT_TRUE(Logged(rig.services.log, "send 10"));
-    EXPECT_TRUE(rig.services.files.empty());
-    EXPECT_EQ(Observe(rig), Running);
-    EXPECT_EQ(rig.view.statuses,
-              (std::vector<std::string>{"画像を取り込めませんでした", "カメラが見つかりません"}));
+// What a step that saves nothing does next: a camera gone, or a shot another program's
+// shot came beside, leaves the run going with a word; the step's own shot stranded in
+// the camera ends it, as more shots could not be fetched either.
+TEST(IntervalShootingTest, AStepThatCannotProveOrFetchItsShotSavesNothingAndSaysWhy) {
+    struct Case {
+        const char* name;
+        void (*arrange)(FakeServices&);
+        StepOutcome outcome;
+        bool running;
+        std::vector<std::string> statuses, messages;
+    };
+    const Case cases[] = {
+        {"no camera",
+         [](FakeServices& s) { s.camera.present = false; },
+         StepOutcome::NothingFetched,
+         true,
+         {"カメラが見つかりません"},
+         {}},
+        {"the camera kept no picture",
+         [](FakeServices& s) { s.camera.reportedCount = 0; },
+         StepOutcome::NothingFetched,
+         true,
+         {"画像を取り込めませんでした"},
+         {}},
+        {"another program's shot came beside",
+         [](FakeServices& s) {
+             s.camera.onSend = [&camera = s.camera](int32_t code) {
+                 if (code == vindel::CodeTakePicture) ++camera.pictures;
+             };
+         },
+         StepOutcome::NotOwnShot,
+         true,
+         {"この撮影の間に別のプログラムも撮影したため、どちらの画像か分からず保存しませんでした"},
+         {}},
+        {"its own shot could not be fetched",
+         [](FakeServices& s) { s.camera.failingFetches = {0}; },
+         StepOutcome::FetchFailed,
+         false,
+         {},
+         {"画像を取り込めませんでした"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntervalRig rig;
+        c.arrange(rig.services);
+        rig.run.StartStop();
+        EXPECT_EQ(rig.run.Step(), c.outcome);
+        EXPECT_TRUE(rig.services.files.empty());
+        EXPECT_FALSE(Logged(rig.services.log, "send 12"));  // never a later picture
+        EXPECT_EQ(Observe(rig), c.running ? Running : Idle);
+        EXPECT_EQ(rig.view.statuses, c.statuses);
+        EXPECT_EQ(rig.view.messages, c.messages);
+    }
 }
 
 TEST(IntervalShootingTest, AnExpiryDuringAStepIsSkipped) {

@@ -38,7 +38,8 @@ std::vector<int> Remembered(const SaveAllRig& rig, int pictures) {
     return numbers;
 }
 
-TEST(NewPicturesTest, SkipsWhatWasSavedMakesTheFolderLateAndRecordsEachPictureAtOnce) {
+TEST(NewPicturesTest,
+     SkipsWhatWasSavedMakesTheFolderLateAndRecordsEachPictureOnceWrittenBeforeTellingIt) {
     SaveAllRig rig;
     rig.services.camera.pictures = 1;
     ASSERT_EQ(RunNew(rig).saved, 1);
@@ -68,8 +69,9 @@ TEST(NewPicturesTest, SkipsWhatWasSavedMakesTheFolderLateAndRecordsEachPictureAt
                           "release hand-over",
                           "mkdir " + Folder,
                           "write " + Folder + "TORV002.jpg q90",
-                          "preview TORV002.jpg",
                           "append " + Index.string(),
+                          "flush " + Index.string(),
+                          "preview TORV002.jpg",
                           "events",
                           "inputs on",
                           "release library",

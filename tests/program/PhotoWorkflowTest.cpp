@@ -150,8 +150,10 @@ TEST_F(EndToEndTest, JsonLinesTellStatusEverySavedPictureAndTheEnd) {
     EXPECT_EQ(shots[0]["number"], 3);  // the camera's third picture
     EXPECT_EQ(shots[1]["path"], shotFiles[1].string());
     EXPECT_EQ(shots[1]["format"], "bmp");
-    EXPECT_EQ(shots[2],
-              json::parse(R"({"event":"end","outcome":"frames","saved":2,"skipped":0,"exit":0})"));
+    EXPECT_EQ(
+        shots[2],
+        json::parse(
+            R"({"event":"end","outcome":"frames","saved":2,"skipped":0,"exit":0,"failed":0})"));
 }
 
 class HookTest : public EndToEndTest {
@@ -186,7 +188,7 @@ TEST_F(HookTest, HooksRunInOrderWithTheirFilesAndAFailingStartFetchesNothing) {
                       refused.string()),
               8);
     EXPECT_FALSE(std::filesystem::exists(refused));
-    EXPECT_EQ(ReadText(hookLog), "start||\nstop||\n");
+    EXPECT_EQ(ReadText(hookLog), "start||\n");  // a run that never began has nothing to stop
     EXPECT_EQ(JsonLines(Stdout()).at(0)["outcome"], "hook-failed");
 
     // A failing hook after a picture is reported, and the run goes on.
