@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 
 #include "DesktopNotification.h"
 #include "DialogRun.h"
@@ -19,6 +20,7 @@
 #include "ProgressWindow.h"
 #include "SaveAllDialog.h"
 #include "ShootingWindow.h"
+#include "TerminationSignals.h"
 #include "WindowLanguage.h"
 
 namespace torv::testing {
@@ -389,6 +391,45 @@ TEST(DialogTest, CloseRequestsDuringARunStopItAfterThePictureInHandAndTell) {
         for (QDialog* dialog : std::initializer_list<QDialog*>{&saveAll, &interval})
             EXPECT_FALSE(dialog->isVisible()) << how;
         EXPECT_EQ(interval.startStopButton->text(), "撮影開始") << how;
+    }
+}
+
+// A session that ends (SIGHUP) or a kill (SIGTERM) during a run: the run stops after the
+// picture in hand and tells it, as on a close request, then every window closes and the
+// program ends.
+TEST(DialogTest, TermAndHupCloseEveryWindowAsCloseRequestsDo) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        FakeServices services;
+        services.camera.pictures = 5;
+        MainWindow main;
+        SaveAllDialog saveAll(&services);
+        IntervalDialog interval(&services);
+        main.SetDialogs(&saveAll, &interval);
+        saveAll.directoryEdit->setText("/pics");
+        QStringList shown;
+        saveAll.showMessage = [&](QWidget*, const QString& text, QMessageBox::Icon) {
+            shown << text;
+        };
+        const gui::TerminationSignals terminationSignals;
+        AtNextEvents([&] {
+            AtNextEvents([&] {
+                AtNextEvents([&] { raise(signal); });  // during the first picture
+                saveAll.runButton->click();
+            });
+            main.saveAllButton->click();
+        });
+        QTimer guard;  // never hangs the suite, and goes with this case
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, qApp, &QCoreApplication::quit);
+        guard.start(20000);
+        main.show();
+        QCoreApplication::exec();
+        EXPECT_FALSE(main.isVisible()) << signal;
+        EXPECT_FALSE(saveAll.isVisible()) << signal;
+        EXPECT_EQ(saveAll.LastResult().outcome, SaveAllOutcome::Stopped) << signal;
+        EXPECT_EQ(shown,
+                  QStringList{"5枚中1枚の画像を保存しました: " + QString::fromStdString(Folder)})
+            << signal;
     }
 }
 

@@ -340,51 +340,57 @@ TEST_F(HostileRunsTest, AFullFileSystemEndsTheRunNamingTheReason) {
     ExpectSavedAsStored(folders[0], DecodedStore(camera));
 }
 
-// A program that takes pictures through the library itself, as fast as it can, beside
-// an interval run: a step saves only a shot it can prove its own, and never another's.
+// Another program takes pictures through the library itself, between the commands of
+// interval steps (before their shot or after it; the hand-over lock does not keep it
+// out): such a step saves nothing, and every step that saves saves its own shot.
 TEST_F(HostileRunsTest, IntervalStepsBesideAnotherProgramsShotsSaveOnlyTheirOwn) {
     ASSERT_TRUE(camera.Start());
-    const pid_t shooter = fork();
-    if (shooter == 0) {
-        const std::unique_ptr<CameraLibrary> library = CameraLibrary::Load();
-        for (int i = 0; library && i < 40; ++i) library->TakePicture();
-        _exit(0);
-    }
-    ASSERT_GT(shooter, 0);
-
-    struct SavedShotsView : FakeIntervalView {
+    struct ShotsView : FakeIntervalView {
         using FakeIntervalView::FakeIntervalView;
-        void PictureSaved(int number, const std::filesystem::path& file) override {
-            shots.emplace_back(number, file);
+        void SetShootingLabel(const std::string& text) override {
+            label = text;
+            step += text.starts_with("撮影中");
         }
-        std::vector<std::pair<int, std::filesystem::path>> shots;
+        // Every third step: before its shot in steps 3, 9, after it in steps 6, 12.
+        void ProcessEvents() override {
+            const bool before = label.starts_with("撮影中") && step % 6 == 3;
+            const bool after = label.starts_with("取り込み中") && step % 6 == 0;
+            if (before || after) {
+                const pid_t other = fork();
+                if (other == 0) {
+                    const std::unique_ptr<CameraLibrary> library = CameraLibrary::Load();
+                    _exit(library && library->TakePicture() ? 0 : 1);
+                }
+                int status = 0;
+                EXPECT_EQ(waitpid(other, &status, 0), other);
+                EXPECT_EQ(status, 0) << "the other program's shot";
+            }
+        }
+        void PictureSaved(int number, const std::filesystem::path& file) override {
+            saved.emplace_back(number, file);
+        }
+        std::string label;
+        int step = 0;
+        std::vector<std::pair<int, std::filesystem::path>> saved;
     };
     NoPauseServices services;
     Log log;
-    SavedShotsView view(log);
+    ShotsView view(log);
     view.directory = (camera.RuntimeDir() / "shots").string();
     view.jpeg = false;
     IntervalShooting run(services, view);
     run.StartStop();
-    int notOwn = 0;
-    for (int step = 0; step < 60 && waitpid(shooter, nullptr, WNOHANG) == 0; ++step) {
-        const StepOutcome outcome = run.Step();
-        ASSERT_TRUE(outcome == StepOutcome::Saved || outcome == StepOutcome::NotOwnShot)
-            << static_cast<int>(outcome);
-        notOwn += outcome == StepOutcome::NotOwnShot;
+    for (int step = 1; step <= 12; ++step) {
+        EXPECT_EQ(run.Step(), step % 3 == 0 ? StepOutcome::NotOwnShot : StepOutcome::Saved) << step;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));  // distinct file names
     }
-    kill(shooter, SIGKILL);
-    waitpid(shooter, nullptr, 0);
 
     const std::vector<Picture> stored = DecodedStore(camera);
-    ASSERT_FALSE(view.shots.empty());
-    for (const auto& [number, file] : view.shots) {
-        ASSERT_LE(number, static_cast<int>(stored.size()));
+    ASSERT_EQ(stored.size(), 16u);  // 12 steps' shots and 4 of the other program's
+    ASSERT_EQ(view.saved.size(), 8u);
+    for (const auto& [number, file] : view.saved)
         EXPECT_TRUE(ReadImage(file) == stored[number - 1]) << file;
-    }
-    EXPECT_EQ(FilesIn(view.directory).size(), view.shots.size());
-    std::printf("%zu shots saved, %d steps refused as not their own\n", view.shots.size(), notOwn);
+    EXPECT_EQ(FilesIn(view.directory).size(), 8u);
 }
 
 // No room in the runtime directory for the hand-over: the run ends at once with the
