@@ -15,6 +15,12 @@
 #include <optional>
 
 namespace torv {
+
+FileCalls& CurrentFileCalls() {
+    static FileCalls calls{::fdatasync, ::fsync, ::linkat, ::renameat};
+    return calls;
+}
+
 namespace {
 
 // A temporary name unchanged for this long, and not locked by its writer, was left by
@@ -165,14 +171,14 @@ bool SetModified(int fd, Modified modified, Failure* failure) {
 
 // A durable file's data reaches the disk before its name does.
 bool FlushData(int fd, Durability durability, Failure* failure) {
-    if (durability == Durability::Volatile || fdatasync(fd) == 0) return true;
+    if (durability == Durability::Volatile || CurrentFileCalls().dataSync(fd) == 0) return true;
     *failure = {"cannot write", errno};
     return false;
 }
 
 // ... and its new name in the folder right after.
 bool FlushFolder(const Place& place, Durability durability, Failure* failure) {
-    if (durability == Durability::Volatile || fsync(place.fd()) == 0) return true;
+    if (durability == Durability::Volatile || CurrentFileCalls().sync(place.fd()) == 0) return true;
     *failure = {"cannot flush its folder", errno};
     return false;
 }
@@ -181,7 +187,8 @@ bool FlushFolder(const Place& place, Durability durability, Failure* failure) {
 // renamed over the old file, or linked straight to path when there is none.
 bool LinkUnnamed(int fd, const Place& place, Failure* failure) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (linkat(AT_FDCWD, self.c_str(), place.fd(), place.name().c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (CurrentFileCalls().link(AT_FDCWD, self.c_str(), place.fd(), place.name().c_str(),
+                                AT_SYMLINK_FOLLOW) == 0)
         return true;
     if (errno != EEXIST) {
         *failure = {"cannot write", errno};
@@ -189,12 +196,14 @@ bool LinkUnnamed(int fd, const Place& place, Failure* failure) {
     }
     for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
         const std::string temporary = FreshTemporaryName(place.name());
-        if (linkat(AT_FDCWD, self.c_str(), place.fd(), temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (CurrentFileCalls().link(AT_FDCWD, self.c_str(), place.fd(), temporary.c_str(),
+                                    AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST) continue;
             *failure = {"cannot write", errno};
             return false;
         }
-        if (renameat(place.fd(), temporary.c_str(), place.fd(), place.name().c_str()) == 0)
+        if (CurrentFileCalls().rename(place.fd(), temporary.c_str(), place.fd(),
+                                      place.name().c_str()) == 0)
             return true;
         *failure = {"cannot write", errno};
         unlinkat(place.fd(), temporary.c_str(), 0);
@@ -252,7 +261,8 @@ bool WriteNamed(const Place& place, std::initializer_list<ByteSpan> pieces, Modi
                    FlushData(fd, durability, failure);
     if (!written) close(fd);
     written = written && CloseChecked(fd, failure);
-    if (written && renameat(place.fd(), temporary.c_str(), place.fd(), place.name().c_str()) == 0)
+    if (written && CurrentFileCalls().rename(place.fd(), temporary.c_str(), place.fd(),
+                                             place.name().c_str()) == 0)
         return FlushFolder(place, durability, failure);
     if (written) *failure = {"cannot write", errno};
     unlinkat(place.fd(), temporary.c_str(), 0);

@@ -23,6 +23,16 @@ enum class Durability {
     Durable,   // data flushed before the file gets its name, its folder flushed after
 };
 
+// The calls by which a written file reaches the disk and gets its name: the system's own,
+// unless a test puts recorders in their place to see their order.
+struct FileCalls {
+    int (*dataSync)(int fd);
+    int (*sync)(int fd);
+    int (*link)(int fromDirectory, const char* from, int toDirectory, const char* to, int flags);
+    int (*rename)(int fromDirectory, const char* from, int toDirectory, const char* to);
+};
+FileCalls& CurrentFileCalls();
+
 // Where a whole file goes: a path, resolved when the file is written, or a name inside
 // a folder held open, written through its descriptor (the path then only names the
 // file in messages).

@@ -212,5 +212,64 @@ TEST(AtomicFileTest, ReplacingRemovesStaleTemporaryNamesAndKeepsLiveOnes) {
                                         "out.bin"}));
 }
 
+// The calls that make a write durable, recorded in their order and then made.
+std::vector<std::string> fileCallLog;
+const FileCalls systemCalls = CurrentFileCalls();
+
+struct RecordedFileCalls {
+    RecordedFileCalls() {
+        fileCallLog.clear();
+        CurrentFileCalls() = {
+            [](int fd) { return fileCallLog.push_back("data flushed"), systemCalls.dataSync(fd); },
+            [](int fd) { return fileCallLog.push_back("folder flushed"), systemCalls.sync(fd); },
+            [](int a, const char* from, int b, const char* to, int flags) {
+                return fileCallLog.push_back("linked"), systemCalls.link(a, from, b, to, flags);
+            },
+            [](int a, const char* from, int b, const char* to) {
+                return fileCallLog.push_back("renamed"), systemCalls.rename(a, from, b, to);
+            }};
+    }
+    ~RecordedFileCalls() { CurrentFileCalls() = systemCalls; }
+};
+
+TEST(AtomicFileTest, ADurableFileIsFlushedBeforeItsNameAndItsFolderAfter) {
+    const testing::TemporaryDirectory folder("durable");
+    std::string error;
+    std::optional<Folder> opened = Folder::Open(folder.path(), &error);
+    ASSERT_TRUE(opened) << error;
+    const struct {
+        const char* name;
+        Durability durability;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"new.bin", Durability::Durable, {"data flushed", "linked", "folder flushed"}},
+        // Replacing: the name is taken, so a temporary one, then the rename over it.
+        {"new.bin",
+         Durability::Durable,
+         {"data flushed", "linked", "linked", "renamed", "folder flushed"}},
+        {"other.bin", Durability::Volatile, {"linked"}},
+    };
+    for (const auto& c : cases) {
+        const RecordedFileCalls recorded;
+        EXPECT_TRUE(WriteFileAtomically(FileTarget(*opened, c.name, c.durability), {New}, &error))
+            << error;
+        EXPECT_EQ(fileCallLog, c.calls) << c.name;
+    }
+}
+
+TEST(AtomicFileTest, AFileWrittenThroughAFolderLandsThereWhereverItWasMoved) {
+    const testing::TemporaryDirectory root("moved");
+    std::filesystem::create_directory(root.path() / "made");
+    std::filesystem::create_directory(root.path() / "elsewhere");
+    std::string error;
+    std::optional<Folder> made = Folder::Open(root.path() / "made", &error);
+    ASSERT_TRUE(made) << error;
+    std::filesystem::rename(root.path() / "made", root.path() / "moved");
+    std::filesystem::create_directory_symlink(root.path() / "elsewhere", root.path() / "made");
+    EXPECT_TRUE(WriteFileAtomically(FileTarget(*made, "out.bin", Durability::Durable), {New}));
+    EXPECT_EQ(ReadBytes(root.path() / "moved/out.bin"), New);
+    EXPECT_TRUE(std::filesystem::is_empty(root.path() / "elsewhere"));
+}
+
 }  // namespace
 }  // namespace torv
