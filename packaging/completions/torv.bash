@@ -12,17 +12,17 @@ _torv() {
   case ${COMP_WORDS[1]} in
     status) options='--json' operands= ;;
     save-all)
-      options='--new --bmp --quality --tone --saturation --sxga --json --hook --verbose'
+      options='--new --bmp --quality --tone --saturation --sxga --json --hook --hook-timeout --verbose'
       operands=directory ;;
     interval)
-      options='--every --now --frames --until --for --bmp --quality --json --hook --verbose'
+      options='--every --now --frames --until --for --bmp --quality --json --hook --hook-timeout --verbose'
       operands=directory ;;
     decode | encode) options= ;;
     enhance) options='--tone --saturation --sxga --quality' ;;
     *) return ;;
   esac
   case $prev in
-    --quality | --every | --frames | --until | --for) return ;;  # a value of the user's
+    --quality | --every | --frames | --until | --for | --hook-timeout) return ;;  # a value of the user's
     --hook)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -c -- "$cur")
