@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "LockWait.h"
@@ -91,9 +92,18 @@ TEST_F(LockWaitTest, AStoppedHolderIsWaitedForUntilTheLimitAndNamed) {
     EXPECT_EQ(testing::ReadText(directory / "camera.lock"), std::to_string(getpid()) + "\n");
 }
 
-TEST_F(LockWaitTest, AHolderThatWritesNoPidIsFoundInTheLockTable) {
-    StartStoppedHolder(false);
-    EXPECT_EQ(HolderOf(fd).pid, holder);
+// The pid in the file is whatever its last writer left: a stale one, init's, garbage.
+// The kernel's lock table names the holder, and nothing else is ever named.
+TEST_F(LockWaitTest, TheHolderNamedIsTheOneTheKernelKnowsWhateverTheFileSays) {
+    for (const char* written : {"", "1\n", "-1\n", "garbage", "999999999\n"}) {
+        testing::WriteBytes(directory / "camera.lock",
+                            std::vector<uint8_t>(written, written + std::strlen(written)));
+        StartStoppedHolder(false);
+        EXPECT_EQ(HolderOf(fd).pid, holder) << written;
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        holder = 0;
+    }
 }
 
 TEST_F(LockWaitTest, AStopEndsTheWaitAtOnce) {

@@ -47,7 +47,7 @@ TEST(RuntimeLockTest, HeldUntilReleasedAndTheFileStays) {
     EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
-TEST(RuntimeLockTest, NeverThroughALinkNorOnAnythingButARegularFile) {
+TEST(RuntimeLockTest, NeverThroughALinkNorOnAnythingButARegularFileWithOneName) {
     testing::PrivateRuntimeDirectory directory;
     const RuntimeDirectoryHandle runtime = OpenRuntime();
     const std::filesystem::path file = directory.path() / "chtemp.lock";
@@ -58,6 +58,12 @@ TEST(RuntimeLockTest, NeverThroughALinkNorOnAnythingButARegularFile) {
     std::filesystem::remove(file);
     ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
     EXPECT_FALSE(RuntimeLock::Acquire(runtime, HandOverLockName));
+    // A second name: the holder's pid would be written into the other name's file.
+    std::filesystem::remove(file);
+    testing::WriteBytes(elsewhere, {'k', 'e', 'p', 't'});
+    std::filesystem::create_hard_link(elsewhere, file);
+    EXPECT_FALSE(RuntimeLock::Acquire(runtime, HandOverLockName));
+    EXPECT_EQ(testing::ReadText(elsewhere), "kept");
 }
 
 TEST(RuntimeLockTest, OnlyADirectoryOfOursAloneIsOpenedAndTheFaultIsNamed) {
