@@ -61,10 +61,11 @@ void PrintIntervalHelp() {
             "Exit status: 0 the run ended (Ctrl-C, its end or the 127-picture limit), 1 a\n"
             "fetched picture could not be read or handed over (its lock file unusable, or\n"
             "kept by another process, or a shot taken could not be fetched), 2 usage (also\n"
-            "an end in the past or before the first shot), 3 libVindel.so cannot be loaded, 4 no camera at the start, 5 the\n"
-            "directory or a file cannot be written, 7 the camera stopped answering during\n"
-            "the run (checked after each shot that brought no picture), 8 the start hook\n"
-            "failed, 141 a reader of standard output went away.\n"),
+            "an end in the past or before the first shot), 3 libVindel.so cannot be\n"
+            "loaded, 4 no camera at the start, 5 the directory or a file cannot be written,\n"
+            "7 the camera stopped answering during the run (checked after each shot that\n"
+            "brought no picture), 8 the start hook failed, 141 a reader of standard output\n"
+            "went away.\n"),
         MinIntervalSeconds, MaxIntervalSeconds, DefaultIntervalSeconds, DefaultJpegQuality);
 }
 
