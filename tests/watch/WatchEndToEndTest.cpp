@@ -1,0 +1,88 @@
+// torv watch against real torv-camera processes coming and going.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "EndToEndFixture.h"
+#include "ImageFile.h"
+#include "TestPictures.h"
+#include "TorvRun.h"
+
+namespace torv::testing {
+namespace {
+
+class WatchEndToEndTest : public EndToEndTest {
+  protected:
+    // Puts pictures of these shades into the camera's memory, after those it holds.
+    void Store(std::initializer_list<uint8_t> shades) {
+        std::string command = "'" + EmulatorProcess::Program().string() + "' --store '" +
+                              camera.StoreDir().string() + "' --import";
+        for (const uint8_t shade : shades) {
+            const std::filesystem::path image =
+                camera.RuntimeDir() / ("shade-" + std::to_string(shade) + ".bmp");
+            ASSERT_TRUE(WriteBmp(UniformPicture(64, 48, shade, 255 - shade, shade / 2), image));
+            command += " '" + image.string() + "'";
+        }
+        ASSERT_EQ(RunShellCommand(command + " >/dev/null"), 0);
+    }
+};
+
+// True once condition holds, false when it did not within 20 s.
+template <typename Condition>
+bool Eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(WatchEndToEndTest, SavesTheNewPicturesOfEachCameraConnectedUntilStopped) {
+    Store({10, 60, 110});
+    TorvRun watch(camera.RuntimeDir(), "watch", {"watch", output.string()});
+    ASSERT_TRUE(Eventually([&] {
+        return watch.Errors().find("waiting for a camera") != std::string::npos;
+    })) << watch.Errors();
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    ASSERT_TRUE(camera.Start());
+    ASSERT_TRUE(watch.WaitForSaved(3)) << watch.Errors();
+    ASSERT_TRUE(Eventually([&] {
+        return Occurrences(watch.Errors(), "waiting for the next camera") == 1;
+    })) << watch.Errors();
+    ASSERT_TRUE(camera.Stop());
+    Store({160, 210});
+    ASSERT_TRUE(camera.Start());
+    ASSERT_TRUE(watch.WaitForSaved(5)) << watch.Errors();
+    ASSERT_TRUE(Eventually([&] {
+        return Occurrences(watch.Errors(), "waiting for the next camera") == 2;
+    })) << watch.Errors();
+
+    kill(watch.Pid(), SIGTERM);
+    EXPECT_EQ(watch.Wait(), 0) << watch.Errors();
+    std::vector<std::filesystem::path> folders = Folders(output);
+    std::erase_if(folders, [](const auto& entry) { return !std::filesystem::is_directory(entry); });
+    ASSERT_EQ(folders.size(), 2u);
+    const std::vector<std::string> saved = watch.SavedFiles();
+    ASSERT_EQ(saved.size(), 5u);
+    EXPECT_EQ(FilesIn(folders[0]).size() + FilesIn(folders[1]).size(), 5u);
+    const std::string numbers[] = {"TORV001.jpg", "TORV002.jpg", "TORV003.jpg", "TORV004.jpg",
+                                   "TORV005.jpg"};
+    for (size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(std::filesystem::path(saved[i]).filename(), numbers[i]);
+        EXPECT_EQ(std::filesystem::path(saved[i]).parent_path(), folders[i < 3 ? 0 : 1]);
+    }
+}
+
+}  // namespace
+}  // namespace torv::testing
