@@ -27,6 +27,13 @@ class WatchEndToEndTest : public EndToEndTest {
         }
         ASSERT_EQ(RunShellCommand(command + " >/dev/null"), 0);
     }
+    // The run folders made under output, beside the index of the pictures saved.
+    std::vector<std::filesystem::path> RunFolders() {
+        std::vector<std::filesystem::path> folders = Folders(output);
+        std::erase_if(folders,
+                      [](const auto& entry) { return !std::filesystem::is_directory(entry); });
+        return folders;
+    }
 };
 
 // True once condition holds, false when it did not within 20 s.
@@ -70,8 +77,7 @@ TEST_F(WatchEndToEndTest, SavesTheNewPicturesOfEachCameraConnectedUntilStopped) 
 
     kill(watch.Pid(), SIGTERM);
     EXPECT_EQ(watch.Wait(), 0) << watch.Errors();
-    std::vector<std::filesystem::path> folders = Folders(output);
-    std::erase_if(folders, [](const auto& entry) { return !std::filesystem::is_directory(entry); });
+    const std::vector<std::filesystem::path> folders = RunFolders();
     ASSERT_EQ(folders.size(), 2u);
     const std::vector<std::string> saved = watch.SavedFiles();
     ASSERT_EQ(saved.size(), 5u);
@@ -82,6 +88,28 @@ TEST_F(WatchEndToEndTest, SavesTheNewPicturesOfEachCameraConnectedUntilStopped) 
         EXPECT_EQ(std::filesystem::path(saved[i]).filename(), numbers[i]);
         EXPECT_EQ(std::filesystem::path(saved[i]).parent_path(), folders[i < 3 ? 0 : 1]);
     }
+}
+
+TEST_F(WatchEndToEndTest, SigtermDuringARunEndsItAfterThePictureInHand) {
+    Store({10, 40, 70, 100, 130, 160, 190, 220});
+    // A hook slow on each saved picture keeps the run going while the signal comes.
+    const std::filesystem::path hook = camera.RuntimeDir() / "slow-hook";
+    WriteBytes(hook, {});
+    ASSERT_EQ(RunShellCommand(
+                  "printf '#!/bin/sh\\n[ \"$TORV_ACTION\" = saved ] && sleep 1\\nexit 0\\n' >'" +
+                  hook.string() + "' && chmod +x '" + hook.string() + "'"),
+              0);
+    ASSERT_TRUE(camera.Start());
+    TorvRun watch(camera.RuntimeDir(), "watch",
+                  {"watch", output.string(), "--hook", hook.string()});
+    ASSERT_TRUE(watch.WaitForSaved(1)) << watch.Errors();
+    kill(watch.Pid(), SIGTERM);
+    EXPECT_EQ(watch.Wait(), 0) << watch.Errors();
+    const std::vector<std::string> saved = watch.SavedFiles();
+    EXPECT_LT(saved.size(), 8u);
+    const std::vector<std::filesystem::path> folders = RunFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(FilesIn(folders[0]).size(), saved.size());
 }
 
 }  // namespace
