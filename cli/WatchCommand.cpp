@@ -1,4 +1,5 @@
 // torv watch: saves the new pictures of each camera as it is connected.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -38,7 +39,7 @@ void PrintWatchHelp() {
             "saved pictures and end. With --json, stdout has one JSON object per line: a\n"
             "\"connected\" event before each run, then the run's own lines.\n"
             "A run that saved pictures is also told as a desktop notification when a\n"
-            "session bus and notify-send are there.\n"
+            "session bus and notify-send (or gdbus) are there.\n"
             "Ctrl-C or SIGTERM ends it: at once while it waits, after the picture in hand\n"
             "during a run.\n"
             "Exit status: 0 ended by a signal, 1 the camera registry cannot be watched,\n"
@@ -92,22 +93,37 @@ bool SessionBusThere() {
            stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode);
 }
 
-// A desktop notification through notify-send, when there is a session bus and the
-// program; never waited for, so a slow notification service cannot hold the watch.
+// A desktop notification through notify-send or else gdbus, when there is a session bus
+// and one of them; never waited for, so a slow notification service cannot hold the watch.
 class DesktopNotices {
   public:
     ~DesktopNotices() { Reap(); }
     void Show(const std::string& summary, const std::string& body) {
         Reap();
         if (!SessionBusThere()) return;
-        std::vector<std::string> words{"notify-send", "--app-name=torv", "--icon=torvtool", summary,
-                                       body};
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        pid_t notifier = -1;
-        if (posix_spawnp(&notifier, "notify-send", nullptr, nullptr, argv.data(), environ) == 0)
-            running_.push_back(notifier);
+        const std::vector<std::string> notifiers[] = {
+            {"notify-send", "--app-name=torv", "--icon=torvtool", summary, body},
+            {"gdbus", "call", "--session", "--dest=org.freedesktop.Notifications",
+             "--object-path=/org/freedesktop/Notifications",
+             "--method=org.freedesktop.Notifications.Notify", "torv", "0", "torvtool", summary,
+             body, "[]", "{}", "10000"},
+        };
+        // What they say (gdbus its answer, or that no service is there) is of no use here.
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
+        for (std::vector<std::string> words : notifiers) {
+            std::vector<char*> argv;
+            for (std::string& word : words) argv.push_back(word.data());
+            argv.push_back(nullptr);
+            pid_t notifier = -1;
+            if (posix_spawnp(&notifier, argv[0], &quiet, nullptr, argv.data(), environ) == 0) {
+                running_.push_back(notifier);
+                break;
+            }
+        }
+        posix_spawn_file_actions_destroy(&quiet);
     }
 
   private:

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "EndToEndFixture.h"
@@ -54,8 +56,39 @@ size_t Occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
+// An environment variable set for the life of the object.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (previous_)
+            setenv(name_, previous_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
 TEST_F(WatchEndToEndTest, SavesTheNewPicturesOfEachCameraConnectedUntilStopped) {
     Store({10, 60, 110});
+    // A session bus, and a notify-send that writes down what it is asked to show.
+    const std::filesystem::path tools = camera.RuntimeDir() / "tools";
+    const std::filesystem::path notices = camera.RuntimeDir() / "notices";
+    std::filesystem::create_directory(tools);
+    ASSERT_EQ(RunShellCommand("printf '#!/bin/sh\\necho \"$4\" >>\"%s\"\\n' '" + notices.string() +
+                              "' >'" + (tools / "notify-send").string() + "' && chmod +x '" +
+                              (tools / "notify-send").string() + "'"),
+              0);
+    const ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    const ScopedVariable path("PATH", tools.string() + ":" + std::getenv("PATH"));
     TorvRun watch(camera.RuntimeDir(), "watch", {"watch", output.string()});
     ASSERT_TRUE(Eventually([&] {
         return watch.Errors().find("waiting for a camera") != std::string::npos;
@@ -81,6 +114,9 @@ TEST_F(WatchEndToEndTest, SavesTheNewPicturesOfEachCameraConnectedUntilStopped) 
     ASSERT_EQ(folders.size(), 2u);
     const std::vector<std::string> saved = watch.SavedFiles();
     ASSERT_EQ(saved.size(), 5u);
+    EXPECT_TRUE(Eventually([&] { return Occurrences(ReadText(notices), "\n") == 2; }));
+    EXPECT_EQ(ReadText(notices), "3 new pictures saved in " + folders[0].string() +
+                                     "/\n2 new pictures saved in " + folders[1].string() + "/\n");
     EXPECT_EQ(FilesIn(folders[0]).size() + FilesIn(folders[1]).size(), 5u);
     const std::string numbers[] = {"TORV001.jpg", "TORV002.jpg", "TORV003.jpg", "TORV004.jpg",
                                    "TORV005.jpg"};
