@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "MessageLanguage.h"
+#include "SystemServices.h"
 #include "TerminalText.h"
 
 namespace torv {
@@ -51,11 +52,13 @@ constexpr int ListenWaitStepMilliseconds = 100;
 }  // namespace
 
 std::optional<CameraRegistryWatch> CameraRegistryWatch::Open(std::string* problem) {
-    DirectoryFault fault;
-    std::optional<RuntimeDirectoryHandle> runtime = RuntimeDirectoryHandle::Open(&fault);
+    std::optional<RuntimeDirectoryHandle> runtime = RuntimeDirectoryHandle::Open();
     if (!runtime) {
-        *problem = Formatted(cli::TerminalText("the runtime directory %s cannot be used"),
-                             RuntimeDirectoryName().c_str());
+        // The reason where the directory is there but refused; else its name alone.
+        *problem = SystemServices().RuntimeDirectoryProblem();
+        if (problem->empty())
+            *problem = Formatted(cli::TerminalText("the runtime directory %s cannot be used"),
+                                 RuntimeDirectoryName().c_str());
         return std::nullopt;
     }
     return CameraRegistryWatch(std::move(*runtime));

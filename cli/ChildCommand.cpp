@@ -76,7 +76,10 @@ int RunChildCommand(const std::vector<std::string>& arguments, const sigset_t& w
             stopSent = true;
         }
         pollfd output{pipeEnds[0], POLLIN, 0};
-        if (ppoll(&output, 1, nullptr, &waitMask) < 0) continue;  // a signal: look again
+        if (ppoll(&output, 1, nullptr, &waitMask) < 0) {
+            if (errno == EINTR) continue;  // a signal: look at the stop request again
+            break;
+        }
         char buffer[4096];
         const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;

@@ -49,7 +49,7 @@ void Owned(struct stat* status) {
     status->st_atim = status->st_mtim = status->st_ctim = mountTime;
 }
 
-int GetAttributes(const char* path, struct stat* status, fuse_file_info*) {
+int GetAttributes(const char* path, struct stat* status, fuse_file_info* file) {
     return Answer([&] {
         std::memset(status, 0, sizeof *status);
         Owned(status);
@@ -59,7 +59,11 @@ int GetAttributes(const char* path, struct stat* status, fuse_file_info*) {
             return 0;
         }
         uint64_t size = 0;
-        if (const int error = Folder().Size(path + 1, &size)) return error;
+        // An open file is its own answer, whatever the camera does meanwhile.
+        if (file != nullptr && file->fh != 0)
+            size = (*reinterpret_cast<const PictureBytes*>(file->fh))->size();
+        else if (const int error = Folder().Size(path + 1, &size))
+            return error;
         status->st_mode = S_IFREG | 0444;
         status->st_nlink = 1;
         status->st_size = static_cast<off_t>(size);

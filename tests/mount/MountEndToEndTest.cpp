@@ -146,10 +146,19 @@ TEST_F(MountEndToEndTest, CameraKilledGivesInputOutputErrorsUntilOneAnswersAgain
     const std::filesystem::path point = MountPoint("mount");
     MountedCamera mounted(camera.RuntimeDir(), point);
     ASSERT_TRUE(mounted.Ready());
-    EXPECT_EQ(ReadThrough(point / "TORV001.jpg").error, 0);
+    const int open = ::open((point / "TORV001.jpg").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(open, 0);
     camera.Kill();
     // Its socket stays behind with nobody serving it: every request fails at once.
     EXPECT_EQ(ReadThrough(point / "TORV002.jpg").error, EIO);
+    // A file opened before is read whole all the same.
+    struct stat status {};
+    EXPECT_EQ(fstat(open, &status), 0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(status.st_size) + 1);
+    EXPECT_EQ(read(open, bytes.data(), bytes.size()), status.st_size);
+    bytes.resize(static_cast<size_t>(status.st_size));
+    EXPECT_TRUE(bytes == ReadBytes(saved[0]));
+    close(open);
     std::error_code listing;
     std::filesystem::directory_iterator(point, listing);
     EXPECT_EQ(listing.value(), EIO);
