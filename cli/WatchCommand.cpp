@@ -1,13 +1,7 @@
 // torv watch: saves the new pictures of each camera as it is connected.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -15,13 +9,12 @@
 #include "CameraRegistryWatch.h"
 #include "ChildCommand.h"
 #include "Commands.h"
+#include "DesktopNotices.h"
 #include "ImageFile.h"
 #include "MessageLanguage.h"
 #include "OptionParser.h"
 #include "SavedPictureIndex.h"
 #include "TerminalText.h"
-
-extern char** environ;
 
 namespace torv::cli {
 namespace {
@@ -82,57 +75,6 @@ class StopSignals {
     sigset_t waitMask_;
 };
 
-// Whether a desktop session's bus can be reached: the address it publishes, or the
-// per-user bus socket.
-bool SessionBusThere() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-        return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat bus {};
-    return runtime != nullptr && *runtime != '\0' &&
-           stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode);
-}
-
-// A desktop notification through notify-send or else gdbus, when there is a session bus
-// and one of them; never waited for, so a slow notification service cannot hold the watch.
-class DesktopNotices {
-  public:
-    ~DesktopNotices() { Reap(); }
-    void Show(const std::string& summary, const std::string& body) {
-        Reap();
-        if (!SessionBusThere()) return;
-        const std::vector<std::string> notifiers[] = {
-            {"notify-send", "--app-name=torv", "--icon=torvtool", summary, body},
-            {"gdbus", "call", "--session", "--dest=org.freedesktop.Notifications",
-             "--object-path=/org/freedesktop/Notifications",
-             "--method=org.freedesktop.Notifications.Notify", "torv", "0", "torvtool", summary,
-             body, "[]", "{}", "10000"},
-        };
-        // What they say (gdbus its answer, or that no service is there) is of no use here.
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
-        for (std::vector<std::string> words : notifiers) {
-            std::vector<char*> argv;
-            for (std::string& word : words) argv.push_back(word.data());
-            argv.push_back(nullptr);
-            pid_t notifier = -1;
-            if (posix_spawnp(&notifier, argv[0], &quiet, nullptr, argv.data(), environ) == 0) {
-                running_.push_back(notifier);
-                break;
-            }
-        }
-        posix_spawn_file_actions_destroy(&quiet);
-    }
-
-  private:
-    void Reap() {
-        std::erase_if(running_, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-    }
-    std::vector<pid_t> running_;
-};
-
 struct WatchOptions {
     std::string directory;
     bool json = false;
@@ -191,19 +133,18 @@ int RunWatch(Arguments arguments) {
     if (const std::optional<int> exit = parser.Parse(arguments, &operands)) return *exit;
     if (const std::optional<int> exit = TakeDirectory("watch", operands, &options.directory))
         return *exit;
-    options.saveAll = {"save-all", "--new", "--json", "--", options.directory};
-    const auto pass = [&](bool chosen, const char* option) {
-        if (chosen) options.saveAll.insert(options.saveAll.begin() + 3, option);
-    };
-    pass(bmp, "--bmp");
-    pass(tone, "--tone");
-    pass(saturation, "--saturation");
-    pass(sxga, "--sxga");
-    pass(verbose, "--verbose");
-    if (quality)
-        options.saveAll.insert(options.saveAll.begin() + 3,
-                               "--quality=" + std::to_string(*quality));
-    if (hook) options.saveAll.insert(options.saveAll.begin() + 3, {"--hook", *hook});
+    // Each run is save-all --new, told in JSON lines that this command reads and passes on.
+    options.saveAll = {"save-all", "--new", "--json"};
+    const std::pair<bool, const char*> flags[] = {{bmp, "--bmp"},
+                                                  {tone, "--tone"},
+                                                  {saturation, "--saturation"},
+                                                  {sxga, "--sxga"},
+                                                  {verbose, "--verbose"}};
+    for (const auto& [chosen, flag] : flags)
+        if (chosen) options.saveAll.push_back(flag);
+    if (quality) options.saveAll.push_back("--quality=" + std::to_string(*quality));
+    if (hook) options.saveAll.insert(options.saveAll.end(), {"--hook", *hook});
+    options.saveAll.insert(options.saveAll.end(), {"--", options.directory});
 
     const StopSignals stops;
     std::string problem;
