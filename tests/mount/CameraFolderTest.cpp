@@ -128,23 +128,24 @@ TEST_F(CameraFolderTest, CountIsAskedAtMostOnceASecondSoNewPicturesAppear) {
 TEST_F(CameraFolderTest, EachPictureIsFetchedOnceAndItsSizeStaysKnownWhenDropped) {
     // 900 bytes hold pictures 1 to 3 (100 + 200 + 300) but not 4 (400) beside them.
     camera.pictures = 4;
-    EXPECT_EQ(SizeOf("TORV002.jpg"), 200u);
-    PictureBytes two;
-    ASSERT_EQ(folder.Open("TORV002.jpg", &two), 0);
-    EXPECT_EQ(*two, std::vector<uint8_t>(200, 2));
     EXPECT_EQ(SizeOf("TORV001.jpg"), 100u);
+    EXPECT_EQ(SizeOf("TORV002.jpg"), 200u);
     EXPECT_EQ(SizeOf("TORV003.jpg"), 300u);
+    PictureBytes one;
+    ASSERT_EQ(folder.Open("TORV001.jpg", &one), 0);
+    EXPECT_EQ(*one, std::vector<uint8_t>(100, 1));
     EXPECT_EQ((camera.fetches), (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
-    // Picture 2 was used least recently: it makes room for 4 and is fetched again.
+    // Picture 2 was used least recently (1, made first, was opened since): it makes room
+    // for 4, its size is still known, and it is fetched again when it is opened.
     EXPECT_EQ(SizeOf("TORV004.jpg"), 400u);
     EXPECT_EQ(SizeOf("TORV002.jpg"), 200u);
     PictureBytes kept;
     EXPECT_EQ(folder.Open("TORV001.jpg", &kept), 0);
     EXPECT_EQ(folder.Open("TORV003.jpg", &kept), 0);
-    EXPECT_EQ(camera.fetches[2], 1);
+    EXPECT_EQ((camera.fetches), (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
     EXPECT_EQ(folder.Open("TORV002.jpg", &kept), 0);
     EXPECT_EQ(camera.fetches[2], 2);
-    EXPECT_EQ(*kept, *two);
+    EXPECT_EQ(*kept, std::vector<uint8_t>(200, 2));
     // One larger than the whole cache is made for its reader but not kept.
     camera.pictures = 12;
     now += CountLifetime;
