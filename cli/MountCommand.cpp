@@ -1,5 +1,6 @@
 // torv mount: the camera's pictures as the files of a folder any program can open.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,10 @@ int RunMount(Arguments arguments) {
     if (const std::optional<int> exit = parser.Parse(arguments, &operands)) return *exit;
     if (operands.size() != 1)
         return UsageError("mount", TerminalText("give one mount point, an empty directory"));
-    const std::string& mountPoint = operands[0];
+    // Detached, the mount works from "/": a relative name would no longer reach it when
+    // it is to be unmounted.
+    std::error_code unused;
+    const std::string mountPoint = std::filesystem::absolute(operands[0], unused).string();
     settings.jpeg = !bmp;
 
     if (const std::string problem = mount::MountPointProblem(mountPoint); !problem.empty()) {

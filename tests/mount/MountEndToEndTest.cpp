@@ -195,6 +195,39 @@ TEST_F(MountEndToEndTest, SignalsAndFusermountUnmountCleanly) {
     }
 }
 
+// The process whose arguments are these, 0 when there is none.
+pid_t ProcessWithArguments(const std::vector<std::string>& arguments) {
+    std::string wanted;
+    for (const std::string& argument : arguments) wanted += argument + '\0';
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string command = ReadText(entry.path() / "cmdline");
+        if (command.size() >= wanted.size() &&
+            command.compare(command.size() - wanted.size(), wanted.size(), wanted) == 0)
+            return std::stoi(name);
+    }
+    return 0;
+}
+
+TEST_F(MountEndToEndTest, DetachedMountOfARelativeNameUnmountsOnSigterm) {
+    const std::filesystem::path point = MountPoint("relative-mount-point");
+    ASSERT_EQ(
+        RunShellCommand("cd '" + camera.RuntimeDir().string() +
+                        "' && LC_ALL=C '" TORV_PROGRAM "' mount relative-mount-point 2>/dev/null"),
+        0);
+    ASSERT_TRUE(Mounted(point));
+    EXPECT_EQ(FilesIn(point).size(), 3u);
+    // Detached, it works from "/": its unmount must still reach the folder.
+    const pid_t detached = ProcessWithArguments({"mount", "relative-mount-point"});
+    ASSERT_NE(detached, 0);
+    kill(detached, SIGTERM);
+    for (int step = 0; step < 1000 && kill(detached, 0) == 0; ++step)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(Mounted(point));
+    if (Mounted(point)) umount2(point.c_str(), MNT_DETACH);
+}
+
 // Needs no FUSE: the mount point is refused before anything is mounted.
 using MountPointTest = EndToEndTest;
 
