@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -46,6 +47,10 @@ class MountEndToEndTest : public EndToEndTest {
     void SetUp() override {
         if (const std::string why = FuseUnusable(); !why.empty())
             GTEST_SKIP() << "FUSE cannot be used here, so torv mount is not tested: " << why;
+        // For a sanitizer build's leak check of the mounts this test starts.
+        std::string leaks = "suppressions=" TORV_LIBFUSE_LEAKS;
+        if (const char* options = std::getenv("LSAN_OPTIONS")) leaks = options + (":" + leaks);
+        setenv("LSAN_OPTIONS", leaks.c_str(), 1);
         ASSERT_TRUE(camera.Start());
         TakePictures(3);
     }
