@@ -35,5 +35,7 @@ int RunEncode(Arguments arguments);
 int RunDecode(Arguments arguments);
 int RunSaveAll(Arguments arguments);
 int RunInterval(Arguments arguments);
+int RunMount(Arguments arguments);
+int RunWatch(Arguments arguments);
 
 }  // namespace torv::cli

@@ -167,19 +167,30 @@ bool BmpRows::Read(int first, int count, uint8_t* band) {
     return true;
 }
 
-bool WriteBmp(const Picture& picture, const FileTarget& target, std::string* error) {
+std::optional<std::vector<uint8_t>> EncodeBmp(const Picture& picture, std::string* error) {
     std::string why;
     if (!imagefile::WritablePicture(picture, &why)) {
+        if (error != nullptr) *error = why;
+        return std::nullopt;
+    }
+    const size_t rowSize = BitmapRowSize(picture.width);
+    const auto header = BitmapHeader(picture.width, picture.height);
+    std::vector<uint8_t> bytes(header.size() + rowSize * picture.height);
+    std::copy(header.begin(), header.end(), bytes.begin());
+    uint8_t* pixels = bytes.data() + header.size();
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(pixels + rowSize * (picture.height - 1 - y), picture.row(y), picture.stride());
+    return bytes;
+}
+
+bool WriteBmp(const Picture& picture, const FileTarget& target, std::string* error) {
+    std::string why;
+    const std::optional<std::vector<uint8_t>> bytes = EncodeBmp(picture, &why);
+    if (!bytes) {
         if (error != nullptr) *error = target.path.string() + ": " + why;
         return false;
     }
-    const size_t rowSize = BitmapRowSize(picture.width);
-    std::vector<uint8_t> pixels(rowSize * picture.height);
-    for (int y = 0; y < picture.height; ++y)
-        std::memcpy(pixels.data() + rowSize * (picture.height - 1 - y), picture.row(y),
-                    picture.stride());
-    const auto header = BitmapHeader(picture.width, picture.height);
-    return WriteFileAtomically(target, {header, pixels}, error);
+    return WriteFileAtomically(target, {*bytes}, error);
 }
 
 }  // namespace torv

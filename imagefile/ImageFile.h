@@ -81,7 +81,9 @@ class BmpRows {
     bool failed_ = false;
 };
 
-// Writes a 24-bit uncompressed bottom-up BMP. The file appears whole or not at all.
+// A 24-bit uncompressed bottom-up BMP in memory; on failure *error (when given) says why.
+std::optional<std::vector<uint8_t>> EncodeBmp(const Picture& picture, std::string* error = nullptr);
+// Writes EncodeBmp's result. The file appears whole or not at all.
 bool WriteBmp(const Picture& picture, const FileTarget& target, std::string* error = nullptr);
 
 // The JPEG quality range, and the quality used where none is chosen.

@@ -7,6 +7,7 @@ torv_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libpng-dev libturbojpeg0-dev libexif-dev nlohmann-json3-dev
   libimage-exiftool-perl
+  libfuse3-dev fuse3
   qt6-base-dev fonts-ipafont-gothic
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream lintian

@@ -4,7 +4,7 @@
 _torv() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
   if [ "$COMP_CWORD" -eq 1 ]; then
-    mapfile -t COMPREPLY < <(compgen -W 'status save-all interval decode encode enhance
+    mapfile -t COMPREPLY < <(compgen -W 'status save-all interval mount watch decode encode enhance
       help --help --version' -- "$cur")
     return
   fi
@@ -16,6 +16,12 @@ _torv() {
       operands=directory ;;
     interval)
       options='--every --now --frames --until --for --bmp --quality --json --hook --hook-timeout --verbose'
+      operands=directory ;;
+    mount)
+      options='--bmp --quality --tone --saturation --sxga -f --foreground'
+      operands=directory ;;
+    watch)
+      options='--bmp --quality --tone --saturation --sxga --json --hook --verbose'
       operands=directory ;;
     decode | encode) options= ;;
     enhance) options='--tone --saturation --sxga --quality' ;;

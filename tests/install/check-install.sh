@@ -35,6 +35,18 @@ for page in "${pages[@]}"; do
   [ -z "$warnings" ] || fail "$page.1: $warnings"
 done
 
+# The user unit of torv watch, pointed at the staged torv, as systemd reads it.
+unit=$usr/lib/systemd/user/torv-watch.service
+[ -f "$unit" ] || fail "lib/systemd/user/torv-watch.service missing"
+grep -qx 'ExecStart=/usr/bin/torv watch %h/Pictures/TORV' "$unit" || fail "torv-watch.service: ExecStart"
+if command -v systemd-analyze >/dev/null; then
+  mkdir -p "$root/unit" "$root/unit-runtime"
+  sed "s|/usr/bin/torv|$usr/bin/torv|" "$unit" >"$root/unit/torv-watch.service"
+  verified=$(XDG_RUNTIME_DIR=$root/unit-runtime systemd-analyze --user verify --man=no \
+    "$root/unit/torv-watch.service" 2>&1) || fail "torv-watch.service: $verified"
+  [ -z "$verified" ] || fail "torv-watch.service: $verified"
+fi
+
 # Completions where bash-completion and Debian's zsh look, and bash's at work.
 [ -f "$usr/share/zsh/vendor-completions/_torv" ] || fail "zsh completion missing"
 completion=$usr/share/bash-completion/completions/torv
@@ -50,6 +62,8 @@ completes save-all torv sa
 completes $'--frames\n--for' torv interval --f
 completes $'one folder\nother' torv save-all --tone ''
 completes '' torv interval --every ''
+completes mount torv mou
+completes $'--saturation\n--sxga' torv watch --s
 
 if [ "$gui" = ON ]; then
   desktop-file-validate "$usr/share/applications/$app_id.desktop" || fail "desktop entry invalid"
