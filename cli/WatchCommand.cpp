@@ -13,6 +13,7 @@
 #include "ImageFile.h"
 #include "MessageLanguage.h"
 #include "OptionParser.h"
+#include "RunHook.h"
 #include "SavedPictureIndex.h"
 #include "TerminalText.h"
 
@@ -23,7 +24,7 @@ void PrintWatchHelp() {
     std::printf(
         TerminalText(
             "Usage: torv watch [DIR] [--bmp] [--quality N] [--tone] [--saturation] [--sxga]\n"
-            "                  [--json] [--hook PROGRAM] [--verbose]\n"
+            "                  [--json] [--hook PROGRAM] [--hook-timeout SECONDS] [--verbose]\n"
             "Waits for a camera to be connected, saves its new pictures into DIR (default:\n"
             "the current directory) as torv save-all --new does, then waits for that camera\n"
             "to go and for the next one. The pictures saved before are remembered in\n"
@@ -118,7 +119,7 @@ int RunWatch(Arguments arguments) {
     WatchOptions options;
     bool bmp = false, tone = false, saturation = false, sxga = false, verbose = false;
     std::optional<int> quality;
-    std::optional<std::string> hook;
+    HookOptions hook;
     OptionParser parser("watch", PrintWatchHelp);
     parser.Flag("--bmp", &bmp);
     parser.Flag("--tone", &tone);
@@ -126,11 +127,12 @@ int RunWatch(Arguments arguments) {
     parser.Flag("--sxga", &sxga);
     parser.Flag("--json", &options.json);
     parser.Flag("--verbose", &verbose);
-    parser.Text("--hook", &hook);
+    hook.AddTo(parser);
     parser.Number("--quality", TerminalText("the quality"), MinJpegQuality, MaxJpegQuality,
                   &quality);
     std::vector<std::string> operands;
     if (const std::optional<int> exit = parser.Parse(arguments, &operands)) return *exit;
+    if (const std::optional<int> exit = hook.Check("watch")) return *exit;
     if (const std::optional<int> exit = TakeDirectory("watch", operands, &options.directory))
         return *exit;
     // Each run is save-all --new, told in JSON lines that this command reads and passes on.
@@ -143,7 +145,10 @@ int RunWatch(Arguments arguments) {
     for (const auto& [chosen, flag] : flags)
         if (chosen) options.saveAll.push_back(flag);
     if (quality) options.saveAll.push_back("--quality=" + std::to_string(*quality));
-    if (hook) options.saveAll.insert(options.saveAll.end(), {"--hook", *hook});
+    if (hook.program)
+        options.saveAll.insert(
+            options.saveAll.end(),
+            {"--hook", *hook.program, "--hook-timeout=" + std::to_string(hook.timeoutSeconds)});
     options.saveAll.insert(options.saveAll.end(), {"--", options.directory});
 
     const StopSignals stops;

@@ -21,7 +21,7 @@ _torv() {
       options='--bmp --quality --tone --saturation --sxga -f --foreground'
       operands=directory ;;
     watch)
-      options='--bmp --quality --tone --saturation --sxga --json --hook --verbose'
+      options='--bmp --quality --tone --saturation --sxga --json --hook --hook-timeout --verbose'
       operands=directory ;;
     decode | encode) options= ;;
     enhance) options='--tone --saturation --sxga --quality' ;;
