@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace torv::cli {
 
@@ -17,12 +18,14 @@ class RunHook {
     // for a saved picture, TORV_FILE (its absolute path) and TORV_PICTURE (its number) in
     // its environment; its output goes to stderr. True when there is none or it exited
     // with 0; otherwise *why says what became of it.
-    bool Run(const std::string& action, std::string* why) const;
+    // `variables` ("NAME=value") go into its environment as well.
+    bool Run(const std::string& action, std::string* why,
+             const std::vector<std::string>& variables = {}) const;
     bool RunSaved(const std::filesystem::path& file, int picture, std::string* why) const;
 
   private:
     bool Spawn(const std::string& action, const std::filesystem::path* file, int picture,
-               std::string* why) const;
+               std::string* why, const std::vector<std::string>& extra = {}) const;
 
     std::optional<std::string> program_;
 };

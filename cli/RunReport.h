@@ -28,7 +28,8 @@ class RunReport {
     bool Start();
     void Saved(int number, const std::filesystem::path& file, bool jpeg, int quality,
                const Enhancements& enhancements);
-    // The end line (with --json, holding `more` too), then the stop hook.
+    // The end line (with --json, holding `more` too), then the stop hook, told the
+    // outcome, the pictures saved, the exit status and `more`'s folder.
     void End(const std::string& outcome, int saved, int skipped, int exitCode,
              nlohmann::json more = nlohmann::json::object());
 

@@ -20,7 +20,8 @@ void PrintSaveAllHelp() {
     std::printf(
         TerminalText(
             "Usage: torv save-all [DIR] [--new] [--bmp] [--quality N] [--tone] [--saturation]\n"
-            "                     [--sxga] [--json] [--hook PROGRAM] [--verbose]\n"
+            "                     [--sxga] [--json] [--hook PROGRAM] [--quiet]\n"
+            "                     [--verbose]\n"
             "Copies every picture stored in the camera into a new folder\n"
             "DIR/torv画像YYYY年MM月DD日hh時mm分ss秒/ as TORV001.jpg, TORV002.jpg, ...\n"
             "A picture the camera cannot deliver leaves a gap in the numbering.\n\n"
@@ -40,6 +41,7 @@ void PrintSaveAllHelp() {
             "                 and at the end, with TORV_ACTION=start|saved|stop, and TORV_FILE\n"
             "                 and TORV_PICTURE for a saved one; its output goes to stderr. A\n"
             "                 failing start hook ends the run before anything is fetched\n"
+            "  --quiet        no progress on stderr, only messages and the summary\n"
             "  --verbose      show the camera library's diagnostic lines (on stderr)\n\n"
             "Progress goes to stderr, the path of each saved file to stdout. Ctrl-C stops\n"
             "after the current picture. JPEG files carry Exif tags (camera, program, size);\n"
@@ -72,8 +74,10 @@ class TerminalSaveAllView : public SaveAllView {
     }
     void OpenProgress() override {}
     void SetProgressLabel(const std::string& text) override { status_.SetLabel(text); }
-    void SetProgressMaximum(int maximum) override { status_.SetRange(maximum); }
-    void SetProgressPosition(int position) override { status_.SetPosition(position); }
+    // The workflow's range has one step more than pictures, and its position counts the
+    // pictures before the one in hand: counted with that one, the bar fills on the last.
+    void SetProgressMaximum(int maximum) override { status_.SetRange(maximum - 1); }
+    void SetProgressPosition(int position) override { status_.SetPosition(position + 1); }
     void CloseProgress() override { status_.Finish(); }
     void SetInputsEnabled(bool) override {}
     std::string Directory() override { return options_.directory; }
@@ -162,10 +166,12 @@ int RunSaveAll(Arguments arguments) {
     SaveAllOptions options;
     bool bmp = false;
     bool verbose = false;
+    bool quiet = false;
     bool json = false;
     std::optional<std::string> hookProgram;
     OptionParser parser("save-all", PrintSaveAllHelp);
     parser.Flag("--verbose", &verbose);
+    parser.Flag("--quiet", &quiet);
     parser.Flag("--json", &json);
     parser.Text("--hook", &hookProgram);
     parser.Flag("--new", &options.onlyNew);
@@ -182,7 +188,7 @@ int RunSaveAll(Arguments arguments) {
     options.jpeg = !bmp;
 
     const LibraryChatter chatter(verbose);
-    TerminalStatus status(chatter.Results());
+    TerminalStatus status(chatter.Results(), !quiet);
     const RunHook hook(hookProgram);
     RunReport report("save-all", json, hook, status);
     if (!report.Start()) {

@@ -10,12 +10,12 @@ _torv() {
   fi
   local options operands=file
   case ${COMP_WORDS[1]} in
-    status) options='--json' operands= ;;
+    status) options='--json --verbose' operands= ;;
     save-all)
-      options='--new --bmp --quality --tone --saturation --sxga --json --hook --verbose'
+      options='--new --bmp --quality --tone --saturation --sxga --json --hook --quiet --verbose'
       operands=directory ;;
     interval)
-      options='--every --now --frames --until --for --bmp --quality --json --hook --verbose'
+      options='--every --now --frames --until --for --bmp --quality --json --hook --quiet --verbose'
       operands=directory ;;
     decode | encode) options= ;;
     enhance) options='--tone --saturation --sxga --quality' ;;

@@ -48,16 +48,16 @@ StepOutcome IntervalShooting::Step() {
         return StepOutcome::HandOverFailed;
     }
     const int count = camera->PictureCount();
-    view_.OpenShootingWindow();
-    StepOutcome outcome = Shoot(*camera, handOver, time, directory, count);
-    handOver.Release();
-    if (outcome == StepOutcome::Saved || outcome == StepOutcome::NothingFetched) {
-        if (count >= ShotLimit) {
-            Stop();
-            view_.ShowMessage(JobText(ShotLimitText));
-            outcome = StepOutcome::LimitReached;
-        }
+    // A full camera is not made to take a picture that no fetch code could reach.
+    if (count >= ShotLimit) {
+        handOver.Release();
+        Stop();
+        view_.ShowMessage(JobText(ShotLimitText));
+        return StepOutcome::LimitReached;
     }
+    view_.OpenShootingWindow();
+    const StepOutcome outcome = Shoot(*camera, handOver, time, directory, count);
+    handOver.Release();
     camera.reset();
     services_.Sleep(std::chrono::milliseconds(1000));
     view_.CloseShootingWindow();
