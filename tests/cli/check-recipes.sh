@@ -16,13 +16,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+readme=$(<"$source_dir/README.md")
 for recipe in torv-day timelapse; do
-  python3 - "$source_dir/README.md" "$source_dir/docs/recipes/$recipe" <<'PYTHON' ||
-import sys
-readme, recipe = (open(path, encoding="utf-8").read() for path in sys.argv[1:])
-sys.exit(0 if "```sh\n" + recipe + "```\n" in readme else 1)
-PYTHON
-    fail "README does not show docs/recipes/$recipe as it is"
+  shown=$'```sh\n'$(<"$source_dir/docs/recipes/$recipe")$'\n```'
+  [[ $readme == *"$shown"* ]] || fail "README does not show docs/recipes/$recipe as it is"
 done
 
 # The user's home: torv installed in ~/.local/bin, the recipes in ~/bin, and an ffmpeg
