@@ -20,6 +20,7 @@ enum ExitCode {
     ExitIncomplete = 6,  // the run went through, but the camera left pictures out
     ExitCameraLost = 7,  // the camera stopped answering (or gave no picture count)
     ExitHookFailed = 8,  // the --hook program failed at the start
+    ExitNoRoom = 9,      // the camera's 127 pictures leave no room for the run's end
     ExitInterrupted = 130,
 };
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ void PrintEnhanceHelp() {
             "content, of at most %d megapixels and %d pixels a side. OUT is written as JPEG\n"
             "when its name ends in .jpg or .jpeg, otherwise as a 24-bit BMP; it is replaced\n"
             "whole or not at all. With no option the picture is only converted.\n"
+            "A JPEG OUT carries IN's Exif tags (its moment, camera and the rest) with the\n"
+            "new size and this program as Software; OUT gets IN's modification time.\n"
             "Exit status: 0 written, 1 IN unreadable or OUT not written, 2 wrong arguments.\n"),
         MinJpegQuality, MaxJpegQuality, DefaultJpegQuality, MaxImageMegapixels, MaxImageSide);
 }
@@ -97,15 +100,26 @@ int RunEnhance(Arguments arguments) {
     if (request.tone) CorrectTone(*picture);
     if (request.saturation) BoostSaturation(*picture, *picture);
     if (request.sxga) EnlargePseudoSxga(*picture);
+    // The input's tags (its moment, camera, anything else) and its time go on with the
+    // picture, so that a photo manager files the result under the day it was taken. Both
+    // are read before OUT is written, which may be IN itself.
+    std::error_code timeError;
+    const std::filesystem::file_time_type taken =
+        std::filesystem::last_write_time(request.in, timeError);
+    const JpegMetadata metadata{.software = SoftwareName(), .carried = ReadExifBlock(request.in)};
     const bool written =
         NamesJpeg(request.out)
             ? WriteJpeg(*picture, request.out, request.quality.value_or(DefaultJpegQuality),
-                        JpegMetadata{.software = SoftwareName()}, &error)
+                        metadata, &error)
             : WriteBmp(*picture, request.out, &error);
     if (!written) {
         std::fprintf(stderr, "torv enhance: %s\n", error.c_str());
         return ExitFailure;
     }
+    if (!timeError) std::filesystem::last_write_time(request.out, taken, timeError);
+    if (timeError)
+        std::fprintf(stderr, TerminalText("torv enhance: %s keeps the time of its writing: %s\n"),
+                     request.out.c_str(), timeError.message().c_str());
     return ExitSuccess;
 }
 

@@ -27,12 +27,15 @@ void PrintIntervalHelp() {
         TerminalText(
             "Usage: torv interval [DIR] [--every SECONDS] [--now] [--frames N]\n"
             "                     [--until HH:MM[:SS] | --for DURATION] [--bmp] [--quality N]\n"
-            "                     [--json] [--hook PROGRAM] [--hook-timeout SECONDS] [--verbose]\n"
+            "                     [--json] [--hook PROGRAM] [--hook-timeout SECONDS] [--quiet]\n"
+            "                     [--verbose]\n"
             "Makes the camera take a picture every SECONDS and saves each new picture in DIR\n"
             "as YYYY年MM月DD日hh時mm分ss秒mmm.jpg, named after the time of the shot. The first\n"
             "picture is taken one interval after the start (at once with --now). The run ends\n"
             "on Ctrl-C, SIGTERM or SIGHUP (after the current shot), at the end given, or by\n"
-            "itself once the camera held 127 pictures before a shot, whichever comes first.\n\n"
+            "itself once the camera held 127 pictures before a shot, whichever comes first.\n"
+            "Every picture stays in the camera: a run whose end needs more shots than the\n"
+            "camera has room for (torv status tells) is refused before its first shot.\n\n"
             "  DIR              target directory (default: the current directory)\n"
             "  --every SECONDS  interval, %d to %d seconds (default %d)\n"
             "  --now            the first shot at the start\n"
@@ -43,13 +46,14 @@ void PrintIntervalHelp() {
             "  --quality N      JPEG quality, 1 to 100 (default %d)\n"
             "  --json           one JSON object per line on stdout: each saved picture\n"
             "                   (number, path, bytes, format), then the end (outcome, saved,\n"
-            "                   skipped, exit)\n"
+            "                   skipped, exit, folder); torv(1) describes every field\n"
             "  --hook PROGRAM   run PROGRAM (no shell) at the start, after each saved picture\n"
             "                   and at the end, with TORV_ACTION=start|saved|stop, and\n"
             "                   TORV_FILE and TORV_PICTURE for a saved one; its output goes to\n"
             "                   stderr\n"
             "  --hook-timeout SECONDS  end a hook still running after SECONDS (SIGTERM, then\n"
             "                   SIGKILL 5 s later) and count it as failed (default 60)\n"
+            "  --quiet          no progress on stderr, only messages (for logs)\n"
             "  --verbose        show the camera library's diagnostic lines (on stderr)\n\n"
             "Progress goes to stderr, the path of each saved file to stdout. A JPEG carries\n"
             "the moment of its shot in its Exif tags and as its modification time. A shot is\n"
@@ -58,14 +62,16 @@ void PrintIntervalHelp() {
             "failed (the run goes on).\n"
             "A lock another process holds on the camera or its hand-over file is waited for\n"
             "at most 30 s.\n"
-            "Exit status: 0 the run ended (Ctrl-C, its end or the 127-picture limit), 1 a\n"
-            "fetched picture could not be read or handed over (its lock file unusable, or\n"
-            "kept by another process, or a shot taken could not be fetched), 2 usage (also\n"
-            "an end in the past or before the first shot), 3 libVindel.so cannot be\n"
-            "loaded, 4 no camera at the start, 5 the directory or a file cannot be written,\n"
-            "7 the camera stopped answering during the run (checked after each shot that\n"
-            "brought no picture), 8 the start hook failed, 141 a reader of standard output\n"
-            "went away.\n"),
+            "Exit status: 0 the run ended (Ctrl-C, its end, or the 127-picture limit when no\n"
+            "end was given), 1 a fetched picture could not be read or handed over (its lock\n"
+            "file unusable, or kept by another process, or a shot taken could not be\n"
+            "fetched), 2 usage (also an end in the past or before the first shot),\n"
+            "3 libVindel.so cannot be loaded, 4 no camera at the start, 5 the directory or a\n"
+            "file cannot be written, 7 the camera stopped answering (checked after each shot\n"
+            "that brought no picture) or gave no count, 8 the start hook failed, 9 the camera\n"
+            "had no room: it was full, the end given needs more shots than its room\n"
+            "(refused, nothing shot), or the 127-picture limit came before the end given,\n"
+            "141 a reader of standard output went away.\n"),
         MinIntervalSeconds, MaxIntervalSeconds, DefaultIntervalSeconds, DefaultJpegQuality);
 }
 
@@ -158,8 +164,9 @@ const char* OutcomeName(StepOutcome outcome) {
     }
 }
 
-// Refuses to start a run that could only stand idle: no library or no camera.
-int CheckCamera(JobServices& services) {
+// Refuses to start a run that could only stand idle: no library, no camera, no count;
+// *pictures is what the camera holds.
+int CheckCamera(JobServices& services, int* pictures) {
     const std::unique_ptr<CameraPort> camera = services.LoadCameraLibrary();
     if (!camera) {
         std::fprintf(stderr, "torv interval: %s\n", JobText(LibraryLoadFailedText));
@@ -170,7 +177,24 @@ int CheckCamera(JobServices& services) {
                      CameraFaultText(services, CameraNotFoundText).c_str());
         return ExitNoCamera;
     }
+    *pictures = camera->PictureCount();
+    if (*pictures < 0) {
+        std::fprintf(stderr, "torv interval: %s\n",
+                     CameraFaultText(services, CountFailedText).c_str());
+        return ExitCameraLost;
+    }
     return ExitSuccess;
+}
+
+const char* RefusalName(int exit) {
+    switch (exit) {
+        case ExitNoCamera:
+            return "no-camera";
+        case ExitCameraLost:
+            return "no-count";
+        default:
+            return "no-library";
+    }
 }
 
 // Asked after a shot that brought nothing: a camera that no longer answers ends the
@@ -232,10 +256,12 @@ int RunInterval(Arguments arguments) {
     EndOptions endOptions;
     bool bmp = false;
     bool verbose = false;
+    bool quiet = false;
     bool json = false;
     HookOptions hookOptions;
     OptionParser parser("interval", PrintIntervalHelp);
     parser.Flag("--verbose", &verbose);
+    parser.Flag("--quiet", &quiet);
     parser.Flag("--bmp", &bmp);
     parser.Flag("--json", &json);
     parser.Flag("--now", &endOptions.now);
@@ -268,25 +294,35 @@ int RunInterval(Arguments arguments) {
                                                 options.seconds));
 
     const LibraryChatter chatter(verbose);
-    TerminalStatus status(chatter.Results());
+    TerminalStatus status(chatter.Results(), !quiet);
     const RunHook hook("interval", hookOptions);
     RunReport report("interval", json, hook, status);
     if (!report.Start()) {
         report.End("hook-failed", 0, 0, ExitHookFailed);
         return ExitHookFailed;
     }
-    if (const int refused = CheckCamera(services); refused != ExitSuccess) {
-        report.End(refused == ExitNoCamera ? "no-camera" : "no-library", 0, 0, refused);
+    nlohmann::json folder = nlohmann::json::object();
+    SetPath(folder, "folder", options.directory);
+    int pictures = 0;
+    if (const int refused = CheckCamera(services, &pictures); refused != ExitSuccess) {
+        report.End(RefusalName(refused), 0, 0, refused, folder);
         return refused;
+    }
+    if (const std::optional<std::string> refusal = RoomRefusal(schedule, pictures)) {
+        std::fprintf(stderr, "torv interval: %s\n", refusal->c_str());
+        report.End("no-room", 0, 0, ExitNoRoom, folder);
+        return ExitNoRoom;
     }
     TerminalIntervalView view(options, status, report);
     IntervalShooting run(services, view);
     view.Attach(run);
     const InterruptRequest interrupt;
     run.StartStop();
-    std::fprintf(stderr,
-                 TerminalText("torv interval: a picture every %d s into %s; Ctrl-C ends the run\n"),
-                 options.seconds, ForTerminal(options.directory).c_str());
+    if (!quiet)
+        std::fprintf(stderr,
+                     TerminalText("torv interval: a picture every %d s into %s; the camera has "
+                                  "room for %d more; Ctrl-C ends the run\n"),
+                     options.seconds, ForTerminal(options.directory).c_str(), CameraRoom(pictures));
 
     StepOutcome last = StepOutcome::NothingFetched;
     int saved = 0, empty = 0, failed = 0;
@@ -319,6 +355,8 @@ int RunInterval(Arguments arguments) {
     if (outcome.empty()) {
         outcome = OutcomeName(last);
         exit = ExitCodeOf(last);
+        // The camera filled up before the end the run was given.
+        if (last == StepOutcome::LimitReached && (ends.frames || ends.at)) exit = ExitNoRoom;
     }
     InterruptRequest::TellWhy("interval");
     if (InterruptRequest::Signal() == SIGPIPE) exit = InterruptRequest::ExitStatus();
@@ -330,7 +368,8 @@ int RunInterval(Arguments arguments) {
                                   "a picture during them\n",
                                   failed),
                      failed);
-    report.End(outcome, saved, empty, exit, {{"failed", failed}});
+    folder["failed"] = failed;
+    report.End(outcome, saved, empty, exit, folder);
     return exit;
 }
 

@@ -1,6 +1,11 @@
 #include "IntervalSchedule.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "IntervalShooting.h"
+#include "MessageLanguage.h"
+#include "TerminalText.h"
 
 namespace torv::cli {
 namespace {
@@ -75,10 +80,34 @@ std::optional<ScheduleEnd> IntervalSchedule::Ended() const {
     return std::nullopt;
 }
 
+std::optional<long long> IntervalSchedule::ShotsAtMost() const {
+    std::optional<long long> shots;
+    if (ends_.frames) shots = *ends_.frames - saved_;
+    if (ends_.at) {
+        const long long slots = *ends_.at < next_ ? 0 : (*ends_.at - next_) / interval_ + 1;
+        shots = std::min(shots.value_or(slots), slots);
+    }
+    return shots;
+}
+
 void IntervalSchedule::Shot(SteadyTime now, bool saved) {
     if (saved) ++saved_;
     do next_ += interval_;
     while (next_ <= now);
+}
+
+std::optional<std::string> RoomRefusal(const IntervalSchedule& schedule, int pictures) {
+    const int room = CameraRoom(pictures);
+    if (room == 0)
+        return Formatted(TerminalText("the camera holds %d pictures and takes no more by the "
+                                      "127-picture rule; empty it first"),
+                         pictures);
+    const std::optional<long long> shots = schedule.ShotsAtMost();
+    if (!shots || *shots <= room) return std::nullopt;
+    return Formatted(TerminalText("the run needs %lld shots, but the camera has room for %d more "
+                                  "(it holds %d of 127); shoot less often, for less time or "
+                                  "empty the camera first"),
+                     *shots, room, pictures);
 }
 
 }  // namespace torv::cli

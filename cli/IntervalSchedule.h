@@ -34,6 +34,9 @@ class IntervalSchedule {
     IntervalSchedule(SteadyTime start, std::chrono::milliseconds interval, bool now, Ends ends);
 
     SteadyTime Next() const { return next_; }
+    // The most shots the ends given leave room for, from the next on; empty when the run
+    // has no end of its own.
+    std::optional<long long> ShotsAtMost() const;
     // Why no further shot is due; empty while the run goes on. Before the first shot a
     // value means the run could take none.
     std::optional<ScheduleEnd> Ended() const;
@@ -47,5 +50,9 @@ class IntervalSchedule {
     SteadyTime next_;
     int saved_ = 0;
 };
+
+// Why a run must not start on a camera that holds `pictures`, as a message naming the
+// numbers: the camera is full, or the run's end lies beyond its room. Empty when it fits.
+std::optional<std::string> RoomRefusal(const IntervalSchedule& schedule, int pictures);
 
 }  // namespace torv::cli

@@ -21,10 +21,12 @@ extern char** environ;
 namespace torv::cli {
 namespace {
 
-constexpr const char* HookVariables[] = {"TORV_ACTION=", "TORV_FILE=", "TORV_PICTURE="};
+constexpr const char* HookVariables[] = {
+    "TORV_ACTION=", "TORV_FILE=", "TORV_PICTURE=", "TORV_OUTCOME=",
+    "TORV_SAVED=",  "TORV_EXIT=", "TORV_FOLDER="};
 
-// The environment of torv without any TORV_ACTION, TORV_FILE or TORV_PICTURE of its own,
-// which the run's values replace.
+// The environment of torv without any of the hook's variables of its own, which the
+// run's values replace.
 std::vector<std::string> InheritedEnvironment() {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -122,8 +124,9 @@ std::optional<int> RunHook::Wait(pid_t child, const std::string& action, std::st
     return status;
 }
 
-bool RunHook::Run(const std::string& action, std::string* why) const {
-    return Spawn(action, nullptr, 0, why);
+bool RunHook::Run(const std::string& action, std::string* why,
+                  const std::vector<std::string>& variables) const {
+    return Spawn(action, nullptr, 0, why, variables);
 }
 
 bool RunHook::RunSaved(const std::filesystem::path& file, int picture, std::string* why) const {
@@ -131,10 +134,11 @@ bool RunHook::RunSaved(const std::filesystem::path& file, int picture, std::stri
 }
 
 bool RunHook::Spawn(const std::string& action, const std::filesystem::path* file, int picture,
-                    std::string* why) const {
+                    std::string* why, const std::vector<std::string>& extra) const {
     if (!program_) return true;
     std::vector<std::string> variables = InheritedEnvironment();
     variables.push_back(HookVariables[0] + action);
+    variables.insert(variables.end(), extra.begin(), extra.end());
     if (file != nullptr) {
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(*file, error);

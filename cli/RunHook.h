@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OptionParser.h"
 
@@ -38,17 +39,18 @@ class RunHook {
 
     // Runs the program without a shell, in a process group of its own, and waits for it,
     // with TORV_ACTION=action and, for a saved picture, TORV_FILE (its absolute path) and
-    // TORV_PICTURE (its number) in its environment; its output goes to stderr. After a
-    // second the wait is told on stderr; after the timeout the group is sent SIGTERM, and
-    // SIGKILL after HookKillGrace. A stop signal that reaches torv meanwhile is passed on
-    // to it. True when there is none or it exited with 0; otherwise *why says what became
-    // of it.
-    bool Run(const std::string& action, std::string* why) const;
+    // TORV_PICTURE (its number) in its environment, and `variables` ("NAME=value") as well;
+    // its output goes to stderr. After a second the wait is told on stderr; after the
+    // timeout the group is sent SIGTERM, and SIGKILL after HookKillGrace. A stop signal
+    // that reaches torv meanwhile is passed on to it. True when there is none or it exited
+    // with 0; otherwise *why says what became of it.
+    bool Run(const std::string& action, std::string* why,
+             const std::vector<std::string>& variables = {}) const;
     bool RunSaved(const std::filesystem::path& file, int picture, std::string* why) const;
 
   private:
     bool Spawn(const std::string& action, const std::filesystem::path* file, int picture,
-               std::string* why) const;
+               std::string* why, const std::vector<std::string>& extra = {}) const;
     // The child's wait status, or an error's description in *why.
     std::optional<int> Wait(pid_t child, const std::string& action, std::string* why) const;
 

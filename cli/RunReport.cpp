@@ -68,8 +68,17 @@ void RunReport::End(const std::string& outcome, int saved, int skipped, int exit
         end.update(more);
         status_.Print(end.dump());
     }
+    std::vector<std::string> variables = {"TORV_OUTCOME=" + outcome,
+                                          "TORV_SAVED=" + std::to_string(saved),
+                                          "TORV_EXIT=" + std::to_string(exitCode)};
+    if (more.contains("folder_bytes")) {
+        const auto bytes = more["folder_bytes"].get<std::vector<uint8_t>>();
+        variables.push_back("TORV_FOLDER=" + std::string(bytes.begin(), bytes.end()));
+    } else if (more.contains("folder")) {
+        variables.push_back("TORV_FOLDER=" + more["folder"].get<std::string>());
+    }
     std::string why;
-    if (began_ && !hook_.Run("stop", &why))
+    if (began_ && !hook_.Run("stop", &why, variables))
         status_.Message("torv " + command_ + ": " +
                         Formatted(TerminalText("the stop hook failed: %s"), why.c_str()));
 }

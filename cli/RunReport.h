@@ -28,8 +28,9 @@ class RunReport {
     bool Start();
     void Saved(int number, const std::filesystem::path& file, bool jpeg, int quality,
                const Enhancements& enhancements);
-    // The end line (with --json, holding `more` too), then the stop hook, unless the
-    // start hook failed: a run that never began has nothing to stop.
+    // The end line (with --json, holding `more` too), then the stop hook, told the
+    // outcome, the pictures saved, the exit status and `more`'s folder; no stop hook when
+    // the start hook failed: a run that never began has nothing to stop.
     void End(const std::string& outcome, int saved, int skipped, int exitCode,
              nlohmann::json more = nlohmann::json::object());
 

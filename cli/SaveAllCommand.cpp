@@ -21,6 +21,7 @@ void PrintSaveAllHelp() {
         TerminalText(
             "Usage: torv save-all [DIR] [--new] [--bmp] [--quality N] [--tone] [--saturation]\n"
             "                     [--sxga] [--json] [--hook PROGRAM] [--hook-timeout SECONDS]\n"
+            "                     [--quiet]\n"
             "                     [--verbose]\n"
             "Copies every picture stored in the camera into a new folder\n"
             "DIR/torv画像YYYY年MM月DD日hh時mm分ss秒/ as TORV001.jpg, TORV002.jpg, ...\n"
@@ -43,6 +44,7 @@ void PrintSaveAllHelp() {
             "                 failing start hook ends the run before anything is fetched\n"
             "  --hook-timeout SECONDS  end a hook still running after SECONDS (SIGTERM, then\n"
             "                 SIGKILL 5 s later) and count it as failed (default 60)\n"
+            "  --quiet        no progress on stderr, only messages and the summary\n"
             "  --verbose      show the camera library's diagnostic lines (on stderr)\n\n"
             "Progress goes to stderr, the path of each saved file to stdout. Ctrl-C, SIGTERM,\n"
             "SIGHUP and a closed standard output stop after the current picture, which is\n"
@@ -77,8 +79,10 @@ class TerminalSaveAllView : public SaveAllView {
     }
     void OpenProgress() override {}
     void SetProgressLabel(const std::string& text) override { status_.SetLabel(text); }
-    void SetProgressMaximum(int maximum) override { status_.SetRange(maximum); }
-    void SetProgressPosition(int position) override { status_.SetPosition(position); }
+    // The workflow's range has one step more than pictures, and its position counts the
+    // pictures before the one in hand: counted with that one, the bar fills on the last.
+    void SetProgressMaximum(int maximum) override { status_.SetRange(maximum - 1); }
+    void SetProgressPosition(int position) override { status_.SetPosition(position + 1); }
     void CloseProgress() override { status_.Finish(); }
     void SetInputsEnabled(bool) override {}
     std::string Directory() override { return options_.directory; }
@@ -167,10 +171,12 @@ int RunSaveAll(Arguments arguments) {
     SaveAllOptions options;
     bool bmp = false;
     bool verbose = false;
+    bool quiet = false;
     bool json = false;
     HookOptions hookOptions;
     OptionParser parser("save-all", PrintSaveAllHelp);
     parser.Flag("--verbose", &verbose);
+    parser.Flag("--quiet", &quiet);
     parser.Flag("--json", &json);
     hookOptions.AddTo(parser);
     parser.Flag("--new", &options.onlyNew);
@@ -188,7 +194,7 @@ int RunSaveAll(Arguments arguments) {
     options.jpeg = !bmp;
 
     const LibraryChatter chatter(verbose);
-    TerminalStatus status(chatter.Results());
+    TerminalStatus status(chatter.Results(), !quiet);
     const RunHook hook("save-all", hookOptions);
     RunReport report("save-all", json, hook, status);
     if (!report.Start()) {

@@ -3,16 +3,30 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "TerminalText.h"
 
 namespace torv {
 
-TerminalStatus::TerminalStatus(std::FILE* results)
-    : results_(results), inPlace_(isatty(STDERR_FILENO) == 1) {}
+namespace {
+
+// A dumb terminal (an editor's shell buffer) shows the erase sequence as garbage.
+bool ErasesLines() {
+    const char* term = std::getenv("TERM");
+    return isatty(STDERR_FILENO) == 1 && term != nullptr && *term != '\0' &&
+           std::strcmp(term, "dumb") != 0;
+}
+
+}  // namespace
+
+TerminalStatus::TerminalStatus(std::FILE* results, bool progress)
+    : results_(results), inPlace_(ErasesLines()), progress_(progress) {}
 
 void TerminalStatus::SetLabel(const std::string& label) { label_ = label; }
 
@@ -39,10 +53,11 @@ void TerminalStatus::Finish() {
 }
 
 void TerminalStatus::Show() {
+    if (!progress_) return;
     std::string line = label_;
     if (maximum_ > 0) {
         constexpr int Width = 30;
-        const int filled = Width * position_ / maximum_;
+        const int filled = Width * std::clamp(position_, 0, maximum_) / maximum_;
         line += " [" + std::string(filled, '#') + std::string(Width - filled, '.') + "]";
     }
     if (inPlace_) {

@@ -7,12 +7,13 @@
 
 namespace torv {
 
-// A status line on stderr, redrawn in place on a terminal and written as plain
-// lines elsewhere, plus result lines on stdout that never tear the status line.
+// A status line on stderr, redrawn in place on a terminal that can erase a line and
+// written as plain lines elsewhere, plus result lines on stdout that never tear the status line.
 // Changes show at the next Show(), as a window's do when events are processed.
 class TerminalStatus {
   public:
-    explicit TerminalStatus(std::FILE* results = stdout);
+    // Without `progress` the status line is never shown: messages and results only.
+    explicit TerminalStatus(std::FILE* results = stdout, bool progress = true);
     void SetLabel(const std::string& label);
     void SetRange(int maximum);  // 0: no bar
     void SetPosition(int position);
@@ -25,6 +26,7 @@ class TerminalStatus {
     void Clear();
     std::FILE* results_;
     bool inPlace_;
+    bool progress_;
     bool drawn_ = false;
     std::string label_;
     std::string lastLine_;

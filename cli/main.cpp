@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return torv::cli::ExitUsage;
     }
+    // "torv help COMMAND" is "torv COMMAND --help".
+    if (arguments[0] == "help" && arguments.size() == 2) arguments = {arguments[1], "--help"};
     if (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help") {
         PrintUsage(stdout);
         return torv::cli::ExitSuccess;

@@ -99,9 +99,16 @@ struct JpegMetadata {
     // The moment of the shot, where it is known; the file's modification time is set to
     // it as well. Never guessed: a picture of unknown date carries none.
     std::optional<LocalTime> captured;
-    bool empty() const { return model.empty() && software.empty() && !captured; }
+    // An earlier file's Exif block (ReadExifBlock): its tags are kept, but for those
+    // given above and the picture's size, and without its thumbnail of the old picture.
+    std::vector<uint8_t> carried;
+    bool empty() const { return model.empty() && software.empty() && !captured && carried.empty(); }
     bool operator==(const JpegMetadata&) const = default;
 };
+
+// The Exif block (the APP1 payload from "Exif\0\0" on) of a JPEG file; empty when the
+// file is no JPEG, has none or cannot be read.
+std::vector<uint8_t> ReadExifBlock(const std::filesystem::path& path);
 
 // Compresses into a baseline JPEG in memory at quality 1 to 100, with the encoder's
 // defaults otherwise. The Exif block, when there is one, follows the JFIF header; it

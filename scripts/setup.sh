@@ -6,7 +6,7 @@ torv_packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libpng-dev libturbojpeg0-dev libexif-dev nlohmann-json3-dev
-  libimage-exiftool-perl
+  libimage-exiftool-perl jq
   libfuse3-dev fuse3
   qt6-base-dev fonts-ipafont-gothic
   clang libclang-rt-14-dev clang-format

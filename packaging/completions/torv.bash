@@ -10,12 +10,12 @@ _torv() {
   fi
   local options operands=file
   case ${COMP_WORDS[1]} in
-    status) options='--json' operands= ;;
+    status) options='--json --verbose' operands= ;;
     save-all)
-      options='--new --bmp --quality --tone --saturation --sxga --json --hook --hook-timeout --verbose'
+      options='--new --bmp --quality --tone --saturation --sxga --json --hook --hook-timeout --quiet --verbose'
       operands=directory ;;
     interval)
-      options='--every --now --frames --until --for --bmp --quality --json --hook --hook-timeout --verbose'
+      options='--every --now --frames --until --for --bmp --quality --json --hook --hook-timeout --quiet --verbose'
       operands=directory ;;
     mount)
       options='--bmp --quality --tone --saturation --sxga -f --foreground'

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "WaitNotice.h"
 #include "WindowServices.h"
 #include "WindowStyle.h"
+#include "WindowThread.h"
 
 namespace torv::gui {
 
@@ -33,7 +35,8 @@ void SetPlainText(QLabel* label, const QString& text) { label->setText(text); }
 IntervalDialog::IntervalDialog(torv::JobServices* services)
     : selectFolder(SelectFolder),
       showMessage(ShowMessageBox),
-      run_(ServicesOf(services, ownServices_), windowView_) {
+      services_(ServicesOf(services, ownServices_)),
+      run_(services_, windowView_) {
     MakeActionDialog(this, "IntervalDialog", 406, 326);
 
     titleLabel = Make<QLabel>(this, "titleLabel", {4, 8, 119, 15}, tr("連続撮影をします"));
@@ -124,6 +127,27 @@ void IntervalDialog::done(int result) {
 }
 
 void IntervalDialog::OnClose() { run_.Stop(); }
+
+// Asked once the dialog is up and answering, not while it is being shown.
+void IntervalDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, &IntervalDialog::ShowRoom);
+}
+
+// Every picture stays in the camera and a run ends once it holds 127: what is left of
+// that is known before the run starts. Asked off the window thread, as the camera may
+// be kept by another process for a while.
+void IntervalDialog::ShowRoom() {
+    if (!isVisible() || stepTimer->isActive()) return;
+    int count = -1;
+    RunOffWindowThread([&] {
+        const std::unique_ptr<torv::CameraPort> camera = services_.LoadCameraLibrary();
+        if (camera && camera->IsPresent()) count = camera->PictureCount();
+    });
+    if (count < 0 || stepTimer->isActive()) return;
+    statusLabel->setText(
+        tr("カメラの画像は%1枚です。あと%2枚撮影できます").arg(count).arg(torv::CameraRoom(count)));
+}
 
 bool IntervalDialog::TimerEnabled() { return stepTimer->isActive(); }
 

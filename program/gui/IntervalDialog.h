@@ -62,12 +62,15 @@ class IntervalDialog : public QDialog, private torv::IntervalView {
     void OnStep();
 
   protected:
+    // Each opening tells how many more pictures the camera takes.
+    void showEvent(QShowEvent* event) override;
     // Any way of closing the dialog stops a run in progress; a step under way ends
     // first, with its picture saved, and the dialog closes after it.
     void done(int result) override;
 
   private:
     void OnClose();
+    void ShowRoom();
 
     bool TimerEnabled() override;
     void SetTimerEnabled(bool enabled) override;
@@ -90,6 +93,7 @@ class IntervalDialog : public QDialog, private torv::IntervalView {
     void ShowStatus(const std::string& text) override;
 
     std::unique_ptr<WindowServices> ownServices_;
+    torv::JobServices& services_;
     // What a step, on a thread of its own, shows through.
     IntervalViewOnWindowThread windowView_{this, *this};
     torv::IntervalShooting run_;

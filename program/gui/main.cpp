@@ -36,11 +36,12 @@ class Application : public QApplication {
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf(
-            "Usage: torvtool [--render-windows DIR | --version]\n"
+            "Usage: torvtool [--render-windows DIR | --version | --help]\n"
             "The TORV camera utility: save every picture of the camera into a folder, or\n"
             "shoot at a set interval. It takes no other options and keeps no settings.\n"
             "  --render-windows DIR  draw each window into DIR as PNG files and exit\n"
             "  --version             show the version and exit\n"
+            "  --help, -h            show this help and exit\n"
             "SIGTERM and SIGHUP close the windows as their close buttons do: a run stops\n"
             "after the picture in hand.\n");
         return 0;

@@ -50,8 +50,8 @@ StepOutcome IntervalShooting::Step() {
         return StepOutcome::HandOverFailed;
     }
     const int count = camera->PictureCount();
+    // A full camera is not made to take a picture that no fetch code could reach.
     if (count >= ShotLimit) {
-        // Full: no shot that could only fail.
         handOver.Release();
         Stop();
         view_.ShowMessage(JobText(ShotLimitText));

@@ -65,6 +65,11 @@ enum class StepOutcome {
 };
 
 inline constexpr int ShotLimit = 127;
+// How many more pictures a run may save before the 127 rule ends it, for a camera that
+// holds `pictures`; none when the count failed (negative).
+constexpr int CameraRoom(int pictures) {
+    return pictures < 0 || pictures >= ShotLimit ? 0 : ShotLimit - pictures;
+}
 // The interval between shots, in seconds.
 inline constexpr int MinIntervalSeconds = 10;
 inline constexpr int MaxIntervalSeconds = 6800;

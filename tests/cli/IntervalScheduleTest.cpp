@@ -111,5 +111,65 @@ TEST(IntervalScheduleTest, ShotsMissedDuringALongStepAreDroppedAndEmptyShotsDoNo
     EXPECT_EQ(schedule.Ended(), ScheduleEnd::Frames);
 }
 
+TEST(IntervalScheduleTest, ARunWhoseEndLiesBeyondTheCamerasRoomIsRefusedNamingBothNumbers) {
+    const SteadyTime start{};
+    const auto hours = [&](int h) { return start + std::chrono::hours(h); };
+    const struct {
+        const char* name;
+        seconds every;
+        bool now;
+        IntervalSchedule::Ends ends;
+        int pictures;
+        std::optional<long long> shots;  // the most the ends allow
+        bool refused;
+    } cases[] = {
+        {"no end, empty camera", seconds(60), false, {}, 0, std::nullopt, false},
+        {"no end, 126 held", seconds(60), false, {}, 126, std::nullopt, false},
+        {"no end, full camera", seconds(60), false, {}, 127, std::nullopt, true},
+        {"no end, beyond full", seconds(60), false, {}, 200, std::nullopt, true},
+        {"frames as many as the room", seconds(10), false, {5, std::nullopt}, 122, 5, false},
+        {"frames one beyond the room", seconds(10), false, {5, std::nullopt}, 123, 5, true},
+        {"a shot a minute for 12 h", seconds(60), true, {std::nullopt, hours(12)}, 0, 721, true},
+        {"every 6 min for 12 h, now", seconds(360), true, {std::nullopt, hours(12)}, 0, 121, false},
+        {"every 6 min for 12 h, now, 7 held",
+         seconds(360),
+         true,
+         {std::nullopt, hours(12)},
+         7,
+         121,
+         true},
+        {"every 6 min for 12 h", seconds(360), false, {std::nullopt, hours(12)}, 7, 120, false},
+        {"frames fewer than the time allows", seconds(60), false, {10, hours(12)}, 117, 10, false},
+        {"time shorter than the frames", seconds(600), false, {100, hours(1)}, 121, 6, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IntervalSchedule schedule(start, c.every, c.now, c.ends);
+        EXPECT_EQ(schedule.ShotsAtMost(), c.shots);
+        const std::optional<std::string> refusal = RoomRefusal(schedule, c.pictures);
+        ASSERT_EQ(refusal.has_value(), c.refused) << refusal.value_or("");
+        if (!refusal) continue;
+        EXPECT_NE(refusal->find(std::to_string(c.pictures)), std::string::npos) << *refusal;
+        if (c.shots && c.pictures < 127) {
+            EXPECT_NE(refusal->find(std::to_string(*c.shots) + " shots"), std::string::npos)
+                << *refusal;
+            EXPECT_NE(refusal->find("room for " + std::to_string(127 - c.pictures)),
+                      std::string::npos)
+                << *refusal;
+        }
+    }
+}
+
+TEST(IntervalScheduleTest, TheShotsAllowedAreTheShotsTaken) {
+    const SteadyTime start{};
+    for (const bool now : {false, true})
+        for (const int end : {5, 10, 25, 60}) {
+            const IntervalSchedule::Ends ends{std::nullopt, start + seconds(end)};
+            SCOPED_TRACE(std::to_string(end) + (now ? " now" : ""));
+            EXPECT_EQ(IntervalSchedule(start, seconds(10), now, ends).ShotsAtMost(),
+                      static_cast<long long>(Simulate(now, ends).shots.size()));
+        }
+}
+
 }  // namespace
 }  // namespace torv::cli

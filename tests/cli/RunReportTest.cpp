@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "RunReport.h"
 #include "TestFiles.h"
 
@@ -87,6 +89,36 @@ TEST_F(RunHookTest, AHookPastItsTimeLimitIsEndedWithWhatItStartedAndCountsAsFail
     const pid_t sleeper = std::stoi(testing::ReadText(pid));
     for (int look = 0; look < 100 && !Ended(sleeper); ++look) usleep(50000);
     EXPECT_TRUE(Ended(sleeper)) << "the hook's own child outlived it";
+}
+
+TEST_F(RunHookTest, TheStopHookIsToldHowTheRunEndedAndWhere) {
+    setenv("TORV_OUTCOME", "inherited", 1);
+    const RunHook hook(
+        Script("echo \"$TORV_OUTCOME|$TORV_SAVED|$TORV_EXIT|${TORV_FOLDER-none}\" >>'" +
+               log_.string() + "'")
+            .string());
+    const struct {
+        const char* outcome;
+        int saved, exit;
+        std::optional<std::string> folder;
+    } cases[] = {
+        {"limit", 2, 9, "/p/interval"},
+        {"finished", 3, 0, "/p/torv画像\xff/"},  // not UTF-8: the exact bytes
+        {"no-camera", 0, 4, std::nullopt},
+    };
+    std::FILE* results = std::tmpfile();
+    TerminalStatus status(results);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        std::filesystem::remove(log_);
+        json more = json::object();
+        if (c.folder) SetPath(more, "folder", *c.folder);
+        RunReport("interval", true, hook, status).End(c.outcome, c.saved, 0, c.exit, more);
+        EXPECT_EQ(Log(), "stop||\n" + std::string(c.outcome) + "|" + std::to_string(c.saved) + "|" +
+                             std::to_string(c.exit) + "|" + c.folder.value_or("none") + "\n");
+    }
+    std::fclose(results);
+    unsetenv("TORV_OUTCOME");
 }
 
 }  // namespace

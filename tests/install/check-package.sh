@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package of a build tree (cpack -G DEB), lists its control fields and
 # contents, checks that it installs the programs into /usr with the libraries they need
-# as dependencies, that lintian finds no error or warning in it (its remaining notes are
+# as dependencies (and Qt's platform plugins), with no compiler notes left in its
+# binaries, that lintian finds no error or warning in it (its remaining notes are
 # listed), that its AppStream metainfo is valid, and runs the packaged torv and torvtool
 # from an unpacked copy.
 #   check-package.sh BUILD
@@ -28,8 +29,12 @@ for path in usr/bin/torv usr/bin/torv-camera usr/bin/torvtool "usr/$libdir/torv/
   grep -q " \./$path\$" <<<"$contents" || fail "$path is not in the package"
 done
 depends=$(dpkg-deb --field "$package" Depends)
-for library in libc6 libstdc++6 libjpeg62-turbo libpng16-16 libqt6widgets6; do
+for library in libc6 libstdc++6 libjpeg62-turbo libpng16-16 libqt6widgets6 qt6-qpa-plugins; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+recommends=$(dpkg-deb --field "$package" Recommends)
+for package_name in fonts-ipafont-gothic qt6-wayland; do
+  grep -q "\b$package_name\b" <<<"$recommends" || fail "Recommends lacks $package_name: $recommends"
 done
 
 # Pedantic notes and information are listed; errors and warnings fail.
@@ -41,6 +46,9 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb --extract "$package" "$root"
 "$root/usr/bin/torvtool" --version >/dev/null || fail "packaged torvtool does not start"
+for file in "$root"/usr/bin/* "$root/usr/$libdir/torv/libVindel.so"; do
+  ! readelf -S "$file" | grep -q '\.comment' || fail "$file keeps its .comment section"
+done
 # What software centres read of it, the metainfo with its desktop entry and icons,
 # checked without the network.
 appstreamcli validate-tree --no-net --pedantic "$root" || fail "metainfo not valid"

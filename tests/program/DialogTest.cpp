@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 
 #include "DesktopNotification.h"
@@ -236,6 +237,43 @@ TEST(DialogTest, IntervalStepShowsTheShootingWindowForItsLength) {
     EXPECT_EQ(interval.Shooting(), nullptr);
     EXPECT_EQ(services.files.size(), 1u);
     EXPECT_TRUE(interval.stepTimer->isActive());
+}
+
+TEST(DialogTest, IntervalDialogTellsTheCamerasRoomEachTimeItOpens) {
+    const struct {
+        bool present;
+        int pictures;
+        const char* status;
+    } cases[] = {
+        {true, 0, "カメラの画像は0枚です。あと127枚撮影できます"},
+        {true, 120, "カメラの画像は120枚です。あと7枚撮影できます"},
+        {true, 127, "カメラの画像は127枚です。あと0枚撮影できます"},
+        {true, 130, "カメラの画像は130枚です。あと0枚撮影できます"},
+        {false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        FakeServices services;
+        services.camera.present = c.present;
+        services.camera.pictures = c.pictures;
+        IntervalDialog interval(&services);
+        const auto shown = [&](const std::string& status) {
+            interval.show();
+            // Without a camera the line stays empty, and the wait runs out.
+            (void)QTest::qWaitFor(
+                [&] { return interval.statusLabel->text().toStdString() == status; },
+                c.present ? 5000 : 100);
+            interval.hide();
+            return interval.statusLabel->text().toStdString();
+        };
+        EXPECT_EQ(shown(c.status), c.status);
+        if (!c.present) continue;
+        services.camera.pictures += 3;  // shot meanwhile by another program
+        const std::string later = "カメラの画像は" + std::to_string(c.pictures + 3) +
+                                  "枚です。あと" + std::to_string(std::max(124 - c.pictures, 0)) +
+                                  "枚撮影できます";
+        EXPECT_EQ(shown(later), later);
+    }
 }
 
 // Runs `actions` from the program's own loop, as at start-up, with `main` shown; then

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +42,17 @@ class EndToEndTest : public ::testing::Test {
     }
     std::string Stdout() { return ReadText(stdoutFile); }
     std::string Stderr() { return ReadText(stderrFile); }
+
+    // A camera holding `count` pictures, all copies of one shot.
+    void FillStore(int count) {
+        TakePictures(1);
+        const std::filesystem::path first = FilesIn(camera.StoreDir()).at(0);
+        for (int i = 2; i <= count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%06d.torv", i);
+            std::filesystem::copy_file(first, camera.StoreDir() / name);
+        }
+    }
 };
 
 // The files of the one run folder torv save-all made under base.

@@ -171,13 +171,7 @@ class NoPauseServices : public SystemServices {
 
 TEST_F(EndToEndTest, IntervalRunFrom125PicturesSavesTwoAndStopsInItsThirdStep) {
     ASSERT_TRUE(camera.Start());
-    TakePictures(1);
-    const std::filesystem::path first = FilesIn(camera.StoreDir()).at(0);
-    for (int i = 2; i <= 125; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%06d.torv", i);
-        std::filesystem::copy_file(first, camera.StoreDir() / name);
-    }
+    FillStore(125);
 
     NoPauseServices services;
     Log log;

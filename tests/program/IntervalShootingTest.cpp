@@ -120,6 +120,8 @@ TEST(IntervalShootingTest, StopsByThe127RuleAfterSaving127MinusKPictures) {
         EXPECT_EQ(saved, c.saved) << c.already;
         EXPECT_EQ(rig.services.files.size(), static_cast<size_t>(c.saved));
         EXPECT_EQ(steps, c.steps) << c.already;
+        // The last step takes no picture that no fetch code could reach.
+        EXPECT_EQ(rig.services.camera.pictures, std::max(c.already, 127)) << c.already;
         EXPECT_EQ(rig.view.messages,
                   std::vector<std::string>{"撮影枚数が127枚を超えました。撮影を終了します"});
         EXPECT_EQ(Observe(rig), Idle);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -101,6 +102,31 @@ TEST_F(EndToEndTest, JpegsTellCameraProgramAndSizeAndIntervalShotsTheirMoment) {
     EXPECT_EQ(status.st_mtim.tv_nsec / 1000000, named.millisecond);
 }
 
+TEST_F(EndToEndTest, EnhanceCarriesTheShotsExifAndTimeIntoItsResult) {
+    const LocalTime moment{2026, 3, 4, 5, 6, 7, 8, 540};
+    std::filesystem::create_directories(output);
+    const std::filesystem::path shot = output / "shot.jpg";
+    const std::filesystem::path enhanced = output / "enhanced.jpg";
+    ASSERT_TRUE(WriteJpeg(CameraPicture(3), shot, 90, PictureMetadata(moment)));
+    ASSERT_EQ(RunTorv("enhance --tone --sxga " + shot.string() + " " + enhanced.string()), 0)
+        << Stderr();
+
+    const json tags = ExifToolTags({shot, enhanced});
+    ASSERT_EQ(tags.size(), 2u);
+    for (const char* kept :
+         {"Model", "DateTimeOriginal", "SubSecTimeOriginal", "OffsetTimeOriginal"})
+        EXPECT_EQ(tags[1][kept], tags[0][kept]) << kept;
+    EXPECT_EQ(tags[1]["Software"], SoftwareName());
+    EXPECT_EQ(tags[1]["ExifImageWidth"], 2 * tags[0]["ExifImageWidth"].get<int>());
+    EXPECT_EQ(tags[1]["ExifImageHeight"], 2 * tags[0]["ExifImageHeight"].get<int>());
+    struct stat in {
+    }, out{};
+    ASSERT_EQ(stat(shot.c_str(), &in), 0);
+    ASSERT_EQ(stat(enhanced.c_str(), &out), 0);
+    EXPECT_EQ(out.st_mtim.tv_sec, in.st_mtim.tv_sec);
+    EXPECT_EQ(out.st_mtim.tv_nsec, in.st_mtim.tv_nsec);
+}
+
 // Every line of text as a JSON object.
 std::vector<json> JsonLines(const std::string& text) {
     std::vector<json> objects;
@@ -114,8 +140,8 @@ TEST_F(EndToEndTest, JsonLinesTellStatusEverySavedPictureAndTheEnd) {
     TakePictures(2);
     ASSERT_EQ(RunTorv("status --json"), 0) << Stderr();
     EXPECT_EQ(JsonLines(Stdout()),
-              std::vector<json>{
-                  json::parse(R"({"event":"status","camera":true,"pictures":2,"exit":0})")});
+              std::vector<json>{json::parse(
+                  R"({"event":"status","camera":true,"pictures":2,"room":125,"exit":0})")});
 
     // A base directory with a newline in its name.
     const std::filesystem::path base = output / "line\nbreak";
@@ -150,10 +176,93 @@ TEST_F(EndToEndTest, JsonLinesTellStatusEverySavedPictureAndTheEnd) {
     EXPECT_EQ(shots[0]["number"], 3);  // the camera's third picture
     EXPECT_EQ(shots[1]["path"], shotFiles[1].string());
     EXPECT_EQ(shots[1]["format"], "bmp");
-    EXPECT_EQ(
-        shots[2],
-        json::parse(
-            R"({"event":"end","outcome":"frames","saved":2,"skipped":0,"exit":0,"failed":0})"));
+    EXPECT_EQ(shots[2], json({{"event", "end"},
+                              {"outcome", "frames"},
+                              {"saved", 2},
+                              {"skipped", 0},
+                              {"exit", 0},
+                              {"failed", 0},
+                              {"folder", (output / "interval").string()}}));
+}
+
+// The fields torv(1) describes under JSON LINES: the words that head its entries.
+std::set<std::string> DescribedKeys() {
+    std::istringstream manual(ReadText(TORV_MANUAL));
+    std::set<std::string> keys;
+    bool inSection = false, heading = false;
+    for (std::string line; std::getline(manual, line);) {
+        if (line.starts_with(".SH")) inSection = line == ".SH JSON LINES";
+        if (inSection && heading) {
+            std::istringstream words(line);
+            for (std::string word; words >> word;)
+                if (word.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string::npos)
+                    keys.insert(word);
+        }
+        heading = line == ".TP";
+    }
+    return keys;
+}
+
+TEST_F(EndToEndTest, EveryFieldPrintedIsDescribedInTheManual) {
+    ASSERT_TRUE(camera.Start());
+    TakePictures(2);
+    const std::string odd = "'" + (output / "odd\xff").string() + "'";  // not UTF-8
+    const std::string runs[] = {
+        "status --json",
+        "save-all --json --new " + odd,
+        "save-all --json --new " + odd,  // nothing new: no folder
+        "interval --json --now --frames 1 " + odd,
+        "interval --json --frames 200 " + odd,  // more than the room
+    };
+    std::set<std::string> printed;
+    for (const std::string& run : runs) {
+        RunTorv(run);
+        for (const json& line : JsonLines(Stdout()))
+            for (const auto& [key, value] : line.items()) printed.insert(key);
+    }
+    const std::set<std::string> described = DescribedKeys();
+    for (const std::string& key : printed) EXPECT_TRUE(described.count(key)) << key;
+    for (const char* key : {"room", "unfetched", "folder", "path_bytes", "folder_bytes"})
+        EXPECT_TRUE(printed.count(key)) << key << " was never printed";
+}
+
+TEST_F(EndToEndTest, AnIntervalRunBeyondTheRoomIsRefusedAndOneTheLimitCutsShortFails) {
+    ASSERT_TRUE(camera.Start());
+    FillStore(125);
+    ASSERT_EQ(RunTorv("status"), 0);
+    EXPECT_NE(Stdout().find("Room for 2 more pictures"), std::string::npos) << Stdout();
+
+    EXPECT_EQ(RunTorv("interval --json --now --frames 3 " + output.string()), 9);
+    EXPECT_NE(Stderr().find("needs 3 shots, but the camera has room for 2 more (it holds 125"),
+              std::string::npos)
+        << Stderr();
+    EXPECT_EQ(JsonLines(Stdout()).at(0)["outcome"], "no-room");
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    // Another program takes a shot while the run waits for its second one.
+    const std::filesystem::path hook = camera.RuntimeDir() / "shoot-elsewhere";
+    const std::string script =
+        "#!/bin/sh\n[ \"$TORV_ACTION\" = saved ] || exit 0\nexec '" TORV_PROGRAM
+        "' interval --now --frames 1 '" +
+        (camera.RuntimeDir() / "elsewhere").string() + "'\n";
+    WriteBytes(hook, std::vector<uint8_t>(script.begin(), script.end()));
+    chmod(hook.c_str(), 0700);
+    EXPECT_EQ(RunTorv("interval --json --now --every 10 --frames 2 --hook '" + hook.string() +
+                      "' " + output.string()),
+              9)
+        << Stderr();
+    const std::vector<json> lines = JsonLines(Stdout());
+    ASSERT_EQ(lines.size(), 2u) << Stdout();
+    EXPECT_EQ(lines[1]["outcome"], "limit");
+    EXPECT_EQ(lines[1]["saved"], 1);
+    EXPECT_EQ(lines[1]["exit"], 9);
+
+    // A full camera takes no run at all, with an end or without.
+    for (const char* run : {"interval --now ", "interval --now --frames 1 "}) {
+        EXPECT_EQ(RunTorv(run + output.string()), 9) << run;
+        EXPECT_NE(Stderr().find("holds 127 pictures and takes no more"), std::string::npos)
+            << Stderr();
+    }
 }
 
 class HookTest : public EndToEndTest {

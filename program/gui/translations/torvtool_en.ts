@@ -74,6 +74,10 @@ Connect the camera with a USB cable, set it to camera mode, switch it on and cli
         <source>&amp;Windowsビットマップ</source>
         <translation>&amp;Windows bitmap</translation>
     </message>
+    <message>
+        <source>カメラの画像は%1枚です。あと%2枚撮影できます</source>
+        <translation>The camera holds %1 pictures: room for %2 more shots</translation>
+    </message>
 </context>
 <context>
     <name>torv::gui::MainWindow</name>
