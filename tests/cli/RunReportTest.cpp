@@ -94,9 +94,10 @@ TEST_F(RunHookTest, AHookPastItsTimeLimitIsEndedWithWhatItStartedAndCountsAsFail
 TEST_F(RunHookTest, TheStopHookIsToldHowTheRunEndedAndWhere) {
     setenv("TORV_OUTCOME", "inherited", 1);
     const RunHook hook(
-        Script("echo \"$TORV_OUTCOME|$TORV_SAVED|$TORV_EXIT|${TORV_FOLDER-none}\" >>'" +
-               log_.string() + "'")
-            .string());
+        "interval",
+        {Script("echo \"$TORV_OUTCOME|$TORV_SAVED|$TORV_EXIT|${TORV_FOLDER-none}\" >>'" +
+                log_.string() + "'")
+             .string()});
     const struct {
         const char* outcome;
         int saved, exit;
