@@ -21,8 +21,7 @@ void PrintSaveAllHelp() {
         TerminalText(
             "Usage: torv save-all [DIR] [--new] [--bmp] [--quality N] [--tone] [--saturation]\n"
             "                     [--sxga] [--json] [--hook PROGRAM] [--hook-timeout SECONDS]\n"
-            "                     [--quiet]\n"
-            "                     [--verbose]\n"
+            "                     [--quiet] [--verbose]\n"
             "Copies every picture stored in the camera into a new folder\n"
             "DIR/torv画像YYYY年MM月DD日hh時mm分ss秒/ as TORV001.jpg, TORV002.jpg, ...\n"
             "A picture the camera cannot deliver leaves a gap in the numbering.\n\n"
