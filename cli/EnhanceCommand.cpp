@@ -84,17 +84,23 @@ int RunEnhance(Arguments arguments) {
     Request request;
     if (std::optional<int> exitCode = Parse(arguments, &request)) return *exitCode;
     std::string error;
-    std::optional<Picture> picture = ReadImage(request.in, &error);
-    if (!picture) {
-        std::fprintf(stderr, "torv enhance: %s\n", error.c_str());
-        return ExitFailure;
-    }
-    // The enlargement is the costly step: a picture it would make too large to write is
-    // refused before it.
-    if (request.sxga && !AcceptableImageSize(2LL * picture->width, 2LL * picture->height, &error)) {
-        std::fprintf(stderr,
-                     TerminalText("torv enhance: %s: --sxga would make a %s; %s was not written\n"),
-                     request.in.c_str(), error.c_str(), request.out.c_str());
+    // A picture the enlargement would make too large to write is refused from its
+    // header, before its pixels are read.
+    std::optional<std::string> tooLarge;
+    std::optional<Picture> picture(std::in_place);
+    PictureReceiver receiver(*picture, [&](int width, int height, std::string* why) {
+        if (!request.sxga || AcceptableImageSize(2LL * width, 2LL * height, why)) return true;
+        tooLarge = *why;
+        return false;
+    });
+    if (!ReadImageRows(request.in, receiver, &error)) {
+        if (tooLarge)
+            std::fprintf(
+                stderr,
+                TerminalText("torv enhance: %s: --sxga would make a %s; %s was not written\n"),
+                request.in.c_str(), tooLarge->c_str(), request.out.c_str());
+        else
+            std::fprintf(stderr, "torv enhance: %s\n", error.c_str());
         return ExitFailure;
     }
     if (request.tone) CorrectTone(*picture);

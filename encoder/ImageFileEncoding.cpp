@@ -10,9 +10,10 @@ namespace {
 // The picture's rows scaled to the camera's frame as they are read.
 class ScalingReceiver : public RowReceiver {
   public:
-    void Start(int width, int height) override {
+    bool Start(int width, int height, std::string*) override {
         scaler_.emplace(width, height);
         row_.resize(static_cast<size_t>(width) * 3);
+        return true;
     }
     uint8_t* RowBuffer(int) override { return row_.data(); }
     void RowDone(int y) override { scaler_->AddRow(y, row_.data()); }

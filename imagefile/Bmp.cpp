@@ -102,7 +102,7 @@ bool ReadBmp(const OpenFile& file, RowReceiver& rows, std::string* why) {
         *why = "truncated BMP pixel data";
         return false;
     }
-    rows.Start(static_cast<int>(width), static_cast<int>(height));
+    if (!rows.Start(static_cast<int>(width), static_cast<int>(height), why)) return false;
     std::vector<uint8_t> stored(pixelBytes == 4 ? width * 4 : 0);
     // In the file's order, so that the file is read from start to end.
     for (int s = 0; s < height; ++s) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,10 +35,26 @@ std::optional<Picture> ReadImage(const std::filesystem::path& path, std::string*
 class RowReceiver {
   public:
     virtual ~RowReceiver() = default;
-    // Once, before any row, with a size within the limits above.
-    virtual void Start(int width, int height) = 0;
+    // Once, before any row, with a size within the limits above. False (with *why) turns
+    // the picture down by its size: nothing more of it is read.
+    virtual bool Start(int width, int height, std::string* why) = 0;
     virtual uint8_t* RowBuffer(int y) = 0;
     virtual void RowDone(int /*y*/) {}
+};
+
+// The rows into a whole picture; a picture that `accept` (when given) turns down by its
+// size is not read any further.
+class PictureReceiver : public RowReceiver {
+  public:
+    using SizeCheck = std::function<bool(int width, int height, std::string* why)>;
+    explicit PictureReceiver(Picture& picture, SizeCheck accept = nullptr)
+        : picture_(picture), accept_(std::move(accept)) {}
+    bool Start(int width, int height, std::string* why) override;
+    uint8_t* RowBuffer(int y) override { return picture_.row(y); }
+
+  private:
+    Picture& picture_;
+    SizeCheck accept_;
 };
 
 // Reads any file ReadImage reads, a row at a time: only the decoder's own state is held,

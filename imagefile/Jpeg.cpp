@@ -124,7 +124,7 @@ bool Decompress(jpeg_decompress_struct* codec, RowReceiver* rows, std::string* w
     codec->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(codec);
     const int width = static_cast<int>(codec->output_width);
-    rows->Start(width, static_cast<int>(codec->output_height));
+    if (!rows->Start(width, static_cast<int>(codec->output_height), why)) return false;
     JSAMPARRAY cmykRow = cmyk ? (*codec->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(codec),
                                                             JPOOL_IMAGE, codec->output_width * 4, 1)
                               : nullptr;

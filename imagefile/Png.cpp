@@ -52,7 +52,7 @@ bool ReadPixels(png_structp png, png_infop info, RowReceiver* rows, std::vector<
     const int height = static_cast<int>(png_get_image_height(png, info));
     const size_t stride = static_cast<size_t>(width) * 3;
     if (png_get_rowbytes(png, info) != stride) png_error(png, "unexpected PNG layout");
-    rows->Start(width, height);
+    if (!rows->Start(width, height, why)) return false;
     if (passes > 1) {
         whole->resize(stride * height);
         for (int pass = 0; pass < passes; ++pass)

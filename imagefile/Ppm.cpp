@@ -88,7 +88,7 @@ bool ReadPpm(const OpenFile& file, RowReceiver& rows, std::string* why) {
         *why = "truncated PPM pixel data";
         return false;
     }
-    rows.Start(static_cast<int>(width), static_cast<int>(height));
+    if (!rows.Start(static_cast<int>(width), static_cast<int>(height), why)) return false;
     for (int y = 0; y < height; ++y) {
         uint8_t* row = rows.RowBuffer(y);
         if (!ReadAt(file.fd, offset + uint64_t{rowBytes} * y, row, rowBytes)) {

@@ -80,21 +80,6 @@ bool ReadRows(int fd, RowReceiver& rows, std::string* why) {
     return format->read({fd, fileSize, head}, rows, why);
 }
 
-// The rows into a whole picture.
-class PictureReceiver : public RowReceiver {
-  public:
-    explicit PictureReceiver(Picture& picture) : picture_(picture) {}
-    void Start(int width, int height) override {
-        picture_.width = width;
-        picture_.height = height;
-        picture_.bytes.resize(picture_.stride() * height);
-    }
-    uint8_t* RowBuffer(int y) override { return picture_.row(y); }
-
-  private:
-    Picture& picture_;
-};
-
 std::optional<Picture> ReadPicture(int fd, std::string* why) {
     Picture picture;
     PictureReceiver receiver(picture);
@@ -187,6 +172,14 @@ bool WritablePicture(const Picture& picture, std::string* why) {
 }
 
 }  // namespace imagefile
+
+bool PictureReceiver::Start(int width, int height, std::string* why) {
+    if (accept_ && !accept_(width, height, why)) return false;
+    picture_.width = width;
+    picture_.height = height;
+    picture_.bytes.resize(picture_.stride() * height);
+    return true;
+}
 
 bool AcceptableImageSize(long long width, long long height, std::string* why) {
     std::string ignored;

@@ -1,8 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "BitmapHeader.h"
 #include "Enhance.h"
 #include "ImageFile.h"
 #include "ShellCommand.h"
@@ -75,6 +80,32 @@ TEST_F(EnhanceCommandTest, RefusesWrongRequestsWithoutWriting) {
     EXPECT_FALSE(std::filesystem::exists(directory_ / "out.jpg"));
     EXPECT_FALSE(std::filesystem::exists(directory_ / "out.bmp"));
     EXPECT_EQ(Run("--help"), 0);
+}
+
+// 81 megapixels are readable, but not once enlarged: the refusal comes from the header,
+// before 243 MB of pixels are read.
+TEST_F(EnhanceCommandTest, AResultTooLargeIsRefusedBeforeThePictureIsRead) {
+    const std::filesystem::path huge = directory_ / "huge.bmp";
+    {
+        const auto header = BitmapHeader(9000, 9000);
+        std::ofstream(huge, std::ios::binary)
+            .write(reinterpret_cast<const char*>(header.data()), header.size());
+    }
+    std::filesystem::resize_file(huge, BitmapHeaderSize + uint64_t{BitmapRowSize(9000)} * 9000);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execl(TORV_PROGRAM, TORV_PROGRAM, "enhance", "--sxga", huge.c_str(),
+              (directory_ / "out.bmp").c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    EXPECT_LT(usage.ru_maxrss, 40 * 1024) << "kilobytes";
+    EXPECT_FALSE(std::filesystem::exists(directory_ / "out.bmp"));
 }
 
 }  // namespace
