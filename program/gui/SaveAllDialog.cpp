@@ -150,6 +150,11 @@ void SaveAllDialog::SetProgressPosition(int position) {
     progress_->progressBar->setValue(position);
 }
 
+void SaveAllDialog::PictureBegins(int, int, std::optional<double> secondsLeft) {
+    progress_->timeLeftLabel->setText(
+        secondsLeft ? QString::fromStdString(torv::TimeLeftText(*secondsLeft)) : QString());
+}
+
 void SaveAllDialog::CloseProgress() {
     // Looked at while the progress window may still hold the focus: once it is gone,
     // no window of ours is active until the desktop hands the focus back.

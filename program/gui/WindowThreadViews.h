@@ -69,6 +69,9 @@ class SaveAllViewOnWindowThread : public ViewOnWindowThread<torv::SaveAllView> {
     void CloseProgress() override {
         On([&] { view_.CloseProgress(); });
     }
+    void PictureBegins(int number, int count, std::optional<double> secondsLeft) override {
+        On([&] { view_.PictureBegins(number, count, secondsLeft); });
+    }
     bool ToneCorrectionChosen() override {
         return On([&] { return view_.ToneCorrectionChosen(); });
     }
