@@ -94,7 +94,11 @@ void SaveAllDialog::OnRun() {
             *ownServices_, [this] { return progress_ ? progress_->statusLabel : nullptr; },
             SetFittedText);
     }
-    RunOffWindowThread([this] { lastResult_ = torv::RunSaveAll(services_, windowView_); });
+    // Each picture is written while the next one crosses the camera's link, as torv does.
+    RunOffWindowThread([this] {
+        lastResult_ = torv::RunSaveAll(services_, windowView_, torv::PictureSelection::All,
+                                       torv::PictureWriting::BesideNextFetch);
+    });
     notice.reset();
     running_ = false;
     const std::string saved =
