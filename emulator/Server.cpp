@@ -115,8 +115,11 @@ bool Turn(Client& client, Link& link, short revents, bool* answered) {
     // The camera's own work on a request is part of the link's turnaround, not after it.
     const Clock::time_point arrived = Clock::now();
     *answered = client.connection.Process();
-    if (const std::optional<size_t> bytes = client.connection.LinkBytes(); *answered && bytes)
+    if (const std::optional<size_t> bytes = client.connection.LinkBytes(); *answered && bytes) {
         client.answerDue = link.AnswerDue(arrived, *bytes);
+        // A client waiting for an answer still on the link is not idle.
+        client.lastActivity = std::max(client.lastActivity, client.answerDue);
+    }
     if (*answered && !SendPending(client)) return false;
     return !client.connection.Finished();
 }

@@ -398,11 +398,12 @@ TEST_F(EmulatorTest, LogsOneLinePerRequest) {
 }
 
 // Over the modelled link a long transfer keeps its own client waiting, never the
-// serving loop: another client is answered meanwhile.
+// serving loop: another client is answered meanwhile. A client waiting for its answer
+// is not idle, however long the link takes.
 TEST_F(EmulatorTest, ALinkHoldsBackAnswersWithoutHoldingUpOtherClients) {
     constexpr size_t Size = 2'000'000;  // two seconds on the pipe
     std::vector<uint8_t> picture = Store("a.torv", Size);
-    ASSERT_TRUE(camera.Start({"--link", "full-speed"}));
+    ASSERT_TRUE(camera.Start({"--link", "full-speed", "--idle-timeout", "1"}));
     auto control = Open();
     auto pipe = Open("PIPE00");
     ASSERT_EQ(Status(*control, vindel::IoctlPictureTransfer, 0), 0);
