@@ -1,5 +1,6 @@
 #include "RunReport.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,15 @@ bool RunReport::Start() {
         "torv " + command_ + ": " +
         Formatted(TerminalText("the start hook failed, nothing was fetched: %s"), why.c_str()));
     return false;
+}
+
+void RunReport::Progress(int number, int count, std::optional<double> secondsLeft) {
+    if (!json_) return;
+    // A tenth of a second is finer than any estimate of it.
+    const json left = secondsLeft ? json(std::round(*secondsLeft * 10) / 10) : json(nullptr);
+    status_.Print(
+        json{{"event", "progress"}, {"number", number}, {"count", count}, {"seconds_left", left}}
+            .dump());
 }
 
 void RunReport::Saved(int number, const std::filesystem::path& file, bool jpeg, int quality,

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "PictureWriter.h"
@@ -26,6 +27,9 @@ class RunReport {
 
     // The start hook; false, after saying why, when it failed: the run must not begin.
     bool Start();
+    // With --json, picture `number` of `count` begins: a "progress" line with the seconds
+    // the run has left (null while it is too early to tell).
+    void Progress(int number, int count, std::optional<double> secondsLeft);
     void Saved(int number, const std::filesystem::path& file, bool jpeg, int quality,
                const Enhancements& enhancements);
     // The end line (with --json, holding `more` too), then the stop hook, told the

@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "ImageFile.h"
+#include "JobTexts.h"
 #include "OptionParser.h"
 #include "RunReport.h"
 #include "SaveAll.h"
@@ -34,7 +35,8 @@ void PrintSaveAllHelp() {
             "  --tone         automatic tone correction\n"
             "  --saturation   saturation boost\n"
             "  --sxga         enlarge each picture to 1280 x 960\n"
-            "  --json         one JSON object per line on stdout: each saved picture (number,\n"
+            "  --json         one JSON object per line on stdout: each picture as it begins\n"
+            "                 (number, count, seconds_left), each saved picture (number,\n"
             "                 path, bytes, format, enhancements), then the end (outcome,\n"
             "                 saved, skipped, exit)\n"
             "  --hook PROGRAM run PROGRAM (no shell) at the start, after each saved picture\n"
@@ -45,7 +47,8 @@ void PrintSaveAllHelp() {
             "                 SIGKILL 5 s later) and count it as failed (default 60)\n"
             "  --quiet        no progress on stderr, only messages and the summary\n"
             "  --verbose      show the camera library's diagnostic lines (on stderr)\n\n"
-            "Progress goes to stderr, the path of each saved file to stdout. Ctrl-C, SIGTERM,\n"
+            "Progress, with the time left once three pictures are in, goes to stderr, the\n"
+            "path of each saved file to stdout. Ctrl-C, SIGTERM,\n"
             "SIGHUP and a closed standard output stop after the current picture, which is\n"
             "saved and recorded. JPEG files carry Exif tags (camera, program, size);\n"
             "the camera keeps no date for its pictures, so they carry none.\n"
@@ -77,12 +80,19 @@ class TerminalSaveAllView : public SaveAllView {
         status_.Message("torv save-all: " + text);
     }
     void OpenProgress() override {}
-    void SetProgressLabel(const std::string& text) override { status_.SetLabel(text); }
+    void SetProgressLabel(const std::string& text) override {
+        label_ = text;
+        status_.SetLabel(text);
+    }
     // The workflow's range has one step more than pictures, and its position counts the
     // pictures before the one in hand: counted with that one, the bar fills on the last.
     void SetProgressMaximum(int maximum) override { status_.SetRange(maximum - 1); }
     void SetProgressPosition(int position) override { status_.SetPosition(position + 1); }
     void CloseProgress() override { status_.Finish(); }
+    void PictureBegins(int number, int count, std::optional<double> secondsLeft) override {
+        if (secondsLeft) status_.SetLabel(label_ + " " + TimeLeftText(*secondsLeft));
+        report_.Progress(number, count, secondsLeft);
+    }
     void SetInputsEnabled(bool) override {}
     std::string Directory() override { return options_.directory; }
     bool JpegChosen() override { return options_.jpeg; }
@@ -105,6 +115,7 @@ class TerminalSaveAllView : public SaveAllView {
     const SaveAllOptions& options_;
     TerminalStatus& status_;
     RunReport& report_;
+    std::string label_;
 };
 
 // Pictures the camera said it holds that are not in the folder.

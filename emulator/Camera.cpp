@@ -1,6 +1,7 @@
 #include "Camera.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -16,6 +17,14 @@ constexpr uint32_t CountSize = 2;
 // is dropped, so clients that never read cannot make the camera hold without bound.
 constexpr size_t MaxQueuedTransfers = 16;
 
+// Taken before the request is looked at, so that the camera's own work on it does not
+// show as time on the link.
+std::timespec Arrival() {
+    std::timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
 std::string Hex(uint32_t code) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%06x", code);
@@ -29,6 +38,7 @@ Camera::Camera(PictureStore store, CameraSettings settings, SceneSource scenes, 
 
 ControlResult Camera::Control(ClientId client, uint32_t code, std::span<uint8_t> buffer,
                               uint32_t inputLength, uint32_t outputLength) {
+    const std::timespec arrived = Arrival();
     bool count = code == vindel::IoctlPictureCount;
     bool known = count || code == vindel::IoctlPictureInfo ||
                  code == vindel::IoctlPictureTransfer || code == vindel::IoctlTakePicture;
@@ -38,7 +48,7 @@ ControlResult Camera::Control(ClientId client, uint32_t code, std::span<uint8_t>
     std::string request = Hex(code);
     if (!count && inputLength >= 1) request += " argument " + std::to_string(buffer[0]);
     if (settings_.failRequests || !known || !fits) {
-        Log(request + " failed");
+        Log(arrived, request + " failed");
         return {false, 0};
     }
     if (count) {
@@ -46,7 +56,7 @@ ControlResult Camera::Control(ClientId client, uint32_t code, std::span<uint8_t>
             std::min<size_t>(store_.List().size(), std::numeric_limits<int16_t>::max());
         buffer[0] = static_cast<uint8_t>(pictures);
         buffer[1] = static_cast<uint8_t>(pictures >> 8);
-        Log(request + " count " + std::to_string(pictures));
+        Log(arrived, request + " count " + std::to_string(pictures));
         return {true, CountSize};
     }
     uint8_t status = vindel::StatusBusy;
@@ -56,18 +66,20 @@ ControlResult Camera::Control(ClientId client, uint32_t code, std::span<uint8_t>
         if (code == vindel::IoctlTakePicture) status = TakePicture(buffer[0]);
     }
     buffer[0] = status;
-    Log(request + " status " + std::to_string(status));
+    Log(arrived, request + " status " + std::to_string(status));
     return {true, RequestBlockSize};
 }
 
 std::vector<uint8_t> Camera::Read(ClientId client, uint32_t length) {
+    const std::timespec arrived = Arrival();
     std::vector<uint8_t> delivered;
     if (auto transfer = queued_.find(client); transfer != queued_.end()) {
         delivered = std::move(transfer->second.bytes);
         queued_.erase(transfer);
     }
     if (delivered.size() > length) delivered.resize(length);
-    Log("read " + std::to_string(length) + " delivered " + std::to_string(delivered.size()));
+    Log(arrived,
+        "read " + std::to_string(length) + " delivered " + std::to_string(delivered.size()));
     return delivered;
 }
 
@@ -127,9 +139,11 @@ uint8_t Camera::TakePicture(uint8_t argument) {
     return vindel::StatusDone;
 }
 
-void Camera::Log(const std::string& line) {
+void Camera::Log(const std::timespec& arrived, const std::string& line) {
     if (log_ == nullptr) return;
-    std::fprintf(log_, "%s\n", line.c_str());
+    // The wall clock, so that a request can be set beside what other programs did then.
+    std::fprintf(log_, "%lld.%06ld %s\n", static_cast<long long>(arrived.tv_sec),
+                 arrived.tv_nsec / 1000, line.c_str());
     std::fflush(log_);
 }
 

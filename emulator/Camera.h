@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -61,7 +62,8 @@ class Camera {
     uint8_t PictureTransfer(ClientId client, uint8_t index);
     uint8_t TakePicture(uint8_t argument);
     bool StillBusy(uint32_t code);
-    void Log(const std::string& line);
+    // line, after the time the request arrived (seconds since 1970).
+    void Log(const std::timespec& arrived, const std::string& line);
 
     PictureStore store_;
     CameraSettings settings_;

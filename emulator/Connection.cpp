@@ -27,6 +27,7 @@ void Connection::Receive(std::span<const uint8_t> bytes) {
 
 bool Connection::Process() {
     if (!Pending().empty()) return false;
+    linkBytes_.reset();
     State before = state_;
     switch (state_) {
         case State::Opening:
@@ -105,6 +106,7 @@ void Connection::HandleControl() {
     std::copy_n(input_.begin() + vindel::ControlHeaderSize, inputLength, buffer.begin());
     input_.erase(input_.begin(), input_.begin() + vindel::ControlHeaderSize + inputLength);
     ControlResult result = camera_->Control(client_, code, buffer, inputLength, outputLength);
+    linkBytes_ = 0;
     Append32(output_, result.succeeded ? 1 : 0);
     Append32(output_, result.bytesReturned);
     output_.insert(output_.end(), buffer.begin(), buffer.begin() + outputLength);
@@ -119,6 +121,7 @@ void Connection::HandleRead() {
     }
     input_.erase(input_.begin(), input_.begin() + 4);
     std::vector<uint8_t> delivered = camera_->Read(client_, length);
+    linkBytes_ = delivered.size();
     Append32(output_, static_cast<uint32_t>(delivered.size()));
     output_.insert(output_.end(), delivered.begin(), delivered.end());
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,11 @@ class Connection {
     // and the server can serve each client one request per turn. True when a request
     // was answered (or broke the protocol).
     bool Process();
+
+    // What the last answer of Process carried over the camera's link: the bytes the data
+    // pipe delivered (0 for a control request); nothing for an open, which the driver
+    // answers without the camera, or when nothing was answered.
+    std::optional<size_t> LinkBytes() const { return linkBytes_; }
 
     // Reply bytes waiting to be sent; Sent drops the first count of them.
     std::span<const uint8_t> Pending() const;
@@ -56,6 +62,7 @@ class Connection {
     std::vector<uint8_t> input_;
     std::vector<uint8_t> output_;
     size_t sent_ = 0;
+    std::optional<size_t> linkBytes_;
 };
 
 }  // namespace torv::emulator

@@ -60,6 +60,12 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
              if (seconds) emulator.idleTimeout = std::chrono::seconds(*seconds);
              return seconds.has_value();
          }},
+        {"--link",
+         [](EmulatorOptions& emulator, const std::string& text) {
+             const bool known = text == "none" || text == "full-speed";
+             if (known) emulator.link = text == "none" ? LinkSpeed::None : LinkSpeed::FullSpeed;
+             return known;
+         }},
         {"--short-read", Number(0, vindel::MaxReadLength,
                                 [](CameraSettings& c, unsigned long n) { c.shortRead = n; })},
     };
@@ -161,9 +167,18 @@ Behaviour for tests and demonstrations:
                      close a connection that neither sends nor takes a byte for this
                      long (default 60); beyond 256 connections a new one takes the
                      place of the longest idle one
-  --log FILE         append one line per request to FILE: the code, its argument and
-                     the answer (status, count, or failed); pipe reads as
-                     "read LENGTH delivered COUNT"
+  --link none|full-speed
+                     none (default) answers each request at once; full-speed is the
+                     camera's USB 1.1 link: each answer leaves 3 ms after its request
+                     arrived, and a pipe read that delivers B bytes takes B microseconds
+                     more, after the pipe's earlier deliveries (the pipe carries at most
+                     1,000,000 bytes a second). Other clients are served meanwhile
+  --log FILE         append one line per request to FILE: the time it arrived (seconds
+                     since 1970, to the microsecond), the code, its argument and the
+                     answer (status, count, or failed); pipe reads as
+                     "TIME read LENGTH delivered COUNT". Opening a handle is no request.
+                     Over --link full-speed a client that waits for each answer spends
+                     3 ms per line plus 1 microsecond per delivered byte on the link
   --help             show this text and exit
   --version          show the version and exit
 

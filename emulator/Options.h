@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Camera.h"
+#include "Link.h"
 
 namespace torv::emulator {
 
@@ -20,6 +21,7 @@ struct EmulatorOptions {
     std::optional<std::filesystem::path> log;
     CameraSettings camera;
     std::chrono::milliseconds idleTimeout{60000};
+    LinkSpeed link = LinkSpeed::None;
     bool help = false;
     bool version = false;
 };

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <optional>
 
 #include "Connection.h"
 
@@ -27,8 +28,14 @@ struct Client {
     int fd;
     Connection connection;
     Clock::time_point lastActivity;
+    // The answer waiting in the connection leaves no sooner: the link is still carrying it.
+    Clock::time_point answerDue{};
     bool hungUp = false;
 };
+
+bool AnswerDue(const Client& client, Clock::time_point now) {
+    return !client.connection.Pending().empty() && client.answerDue <= now;
+}
 
 // The process at the other end, which owns the transfers the client starts.
 ClientId PeerOf(int fd) {
@@ -72,6 +79,7 @@ void AcceptClients(int listener, std::list<Client>& clients, Camera& camera) {
 
 // Sends what the socket takes now; false when the client is gone.
 bool SendPending(Client& client) {
+    if (!AnswerDue(client, Clock::now())) return true;
     while (!client.connection.Pending().empty()) {
         std::span<const uint8_t> pending = client.connection.Pending();
         ssize_t sent = send(client.fd, pending.data(), pending.size(), MSG_NOSIGNAL);
@@ -85,7 +93,7 @@ bool SendPending(Client& client) {
 // One turn of one client: take its input, send what waits, answer at most one
 // request. False when the connection is to be closed; *answered tells whether a
 // request was answered, after which another may already be waiting.
-bool Turn(Client& client, short revents, bool* answered) {
+bool Turn(Client& client, Link& link, short revents, bool* answered) {
     if (revents & POLLIN) {
         std::array<uint8_t, ReceiveChunk> chunk;
         ssize_t received = recv(client.fd, chunk.data(), chunk.size(), 0);
@@ -104,39 +112,57 @@ bool Turn(Client& client, short revents, bool* answered) {
         return false;
     }
     if (!SendPending(client)) return false;
+    // The camera's own work on a request is part of the link's turnaround, not after it.
+    const Clock::time_point arrived = Clock::now();
     *answered = client.connection.Process();
+    if (const std::optional<size_t> bytes = client.connection.LinkBytes(); *answered && bytes) {
+        client.answerDue = link.AnswerDue(arrived, *bytes);
+        // A client waiting for an answer still on the link is not idle.
+        client.lastActivity = std::max(client.lastActivity, client.answerDue);
+    }
     if (*answered && !SendPending(client)) return false;
     return !client.connection.Finished();
 }
 
-// How long poll may wait: until the earliest idle deadline, not at all when a client
-// may have another request buffered, for ever without clients.
-int PollTimeout(const std::list<Client>& clients, bool moreWork,
-                std::chrono::milliseconds idleTimeout) {
-    if (moreWork) return 0;
-    if (clients.empty()) return -1;
-    auto oldest = std::min_element(clients.begin(), clients.end(), [](auto& a, auto& b) {
-                      return a.lastActivity < b.lastActivity;
-                  })->lastActivity;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(oldest + idleTimeout - Clock::now());
-    return static_cast<int>(std::max<long long>(left.count(), 0));
+// How long poll may wait: until the earliest idle deadline or answer the link delivers,
+// not at all when a client may have another request buffered, for ever without clients.
+// Kept to the microsecond, since a link's answers are due every few milliseconds.
+std::optional<timespec> PollTimeout(const std::list<Client>& clients, bool moreWork,
+                                    std::chrono::milliseconds idleTimeout) {
+    if (moreWork) return timespec{};
+    if (clients.empty()) return std::nullopt;
+    const Clock::time_point now = Clock::now();
+    Clock::time_point wake = Clock::time_point::max();
+    for (const Client& client : clients) {
+        wake = std::min(wake, client.lastActivity + idleTimeout);
+        // An answer already due waits for its socket to take it, not for the clock.
+        if (!client.connection.Pending().empty() && client.answerDue > now)
+            wake = std::min(wake, client.answerDue);
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::microseconds>(std::max(wake - now, Clock::duration::zero()));
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+    return timespec{static_cast<time_t>(seconds.count()),
+                    static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
 }
 
 }  // namespace
 
-bool Serve(const PublishedSocket& socket, int stopSignals, Camera& camera,
+bool Serve(const PublishedSocket& socket, int stopSignals, Camera& camera, Link& link,
            std::chrono::milliseconds idleTimeout) {
     std::list<Client> clients;
     std::vector<pollfd> watched;
     bool moreWork = false;
     for (;;) {
         watched.assign({{stopSignals, POLLIN, 0}, {socket.fd, POLLIN, 0}});
+        const Clock::time_point now = Clock::now();
         for (const Client& client : clients) {
             short events = client.connection.WantsInput() ? POLLIN : 0;
-            if (!client.connection.Pending().empty()) events |= POLLOUT;
+            if (AnswerDue(client, now)) events |= POLLOUT;
             watched.push_back({client.fd, events, 0});
         }
-        if (poll(watched.data(), watched.size(), PollTimeout(clients, moreWork, idleTimeout)) < 0) {
+        const std::optional<timespec> timeout = PollTimeout(clients, moreWork, idleTimeout);
+        if (ppoll(watched.data(), watched.size(), timeout ? &*timeout : nullptr, nullptr) < 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "torv-camera: poll: %s\n", std::strerror(errno));
             for (Client& client : clients) close(client.fd);
@@ -153,7 +179,8 @@ bool Serve(const PublishedSocket& socket, int stopSignals, Camera& camera,
             bool gone = revents & (POLLERR | POLLNVAL);
             if ((revents & POLLHUP) && !(revents & POLLIN)) it->hungUp = true;
             bool answered = false;
-            bool alive = !gone && Turn(*it, revents, &answered) && it->lastActivity > idleSince;
+            bool alive =
+                !gone && Turn(*it, link, revents, &answered) && it->lastActivity > idleSince;
             moreWork = moreWork || answered;
             if (alive) {
                 ++it;

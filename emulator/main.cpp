@@ -94,7 +94,8 @@ int Run(const EmulatorOptions& options) {
                                   log);
     std::printf("torv-camera: serving %s\n", socket->path.c_str());
     std::fflush(stdout);
-    bool served = torv::emulator::Serve(*socket, stopSignals, camera, options.idleTimeout);
+    torv::emulator::Link link(options.link);
+    bool served = torv::emulator::Serve(*socket, stopSignals, camera, link, options.idleTimeout);
     torv::emulator::WithdrawSocket(*socket);
     if (log != nullptr) std::fclose(log);
     return served ? 0 : 1;

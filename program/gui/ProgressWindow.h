@@ -17,6 +17,8 @@ class ProgressWindow : public StatusWindow {
     QFrame* bevel;
     QProgressBar* progressBar;
     QLabel* statusLabel;
+    // The time the run has left, at the right end of the status label's line.
+    QLabel* timeLeftLabel;
 
     // The label grows or shrinks from its left edge to fit its text.
     void SetStatusText(const QString& text);

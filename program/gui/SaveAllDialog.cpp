@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,7 +95,11 @@ void SaveAllDialog::OnRun() {
             *ownServices_, [this] { return progress_ ? progress_->statusLabel : nullptr; },
             SetFittedText);
     }
-    RunOffWindowThread([this] { lastResult_ = torv::RunSaveAll(services_, windowView_); });
+    // Each picture is written while the next one crosses the camera's link, as torv does.
+    RunOffWindowThread([this] {
+        lastResult_ = torv::RunSaveAll(services_, windowView_, torv::PictureSelection::All,
+                                       torv::PictureWriting::BesideNextFetch);
+    });
     notice.reset();
     running_ = false;
     const std::string saved =
@@ -150,6 +155,11 @@ void SaveAllDialog::SetProgressPosition(int position) {
     progress_->progressBar->setValue(position);
 }
 
+void SaveAllDialog::PictureBegins(int, int, std::optional<double> secondsLeft) {
+    progress_->timeLeftLabel->setText(
+        secondsLeft ? QString::fromStdString(torv::TimeLeftText(*secondsLeft)) : QString());
+}
+
 void SaveAllDialog::CloseProgress() {
     // Looked at while the progress window may still hold the focus: once it is gone,
     // no window of ours is active until the desktop hands the focus back.
@@ -174,7 +184,20 @@ bool SaveAllDialog::PseudoSxgaChosen() { return pseudoSxgaCheck->isChecked(); }
 void SaveAllDialog::ProcessEvents() {}
 
 void SaveAllDialog::ShowPreview(const torv::Picture& picture, const std::filesystem::path&) {
-    previewLabel->setPixmap(QPixmap::fromImage(ToImage(picture)));
+    // Scaled once to the preview's own size, as the label would draw it: a 1280 x 960
+    // picture is neither copied nor converted whole for the few pixels that show, while
+    // the run waits for the preview before its next fetch.
+    const qreal ratio = previewLabel->devicePixelRatioF();
+    const QImage whole(picture.bytes.data(), picture.width, picture.height,
+                       static_cast<qsizetype>(picture.stride()), QImage::Format_BGR888);
+    // Sampled down to twice the size first: smoothing the whole picture costs more than the
+    // fetch it would hold up, for no difference at this size.
+    const QSize size = previewLabel->size() * ratio;
+    QPixmap shown =
+        QPixmap::fromImage(whole.scaled(size * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                               .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    shown.setDevicePixelRatio(ratio);
+    previewLabel->setPixmap(shown);
 }
 
 }  // namespace torv::gui

@@ -75,6 +75,7 @@ class SaveAllDialog : public QDialog, private torv::SaveAllView {
     void SetProgressMaximum(int maximum) override;
     void SetProgressPosition(int position) override;
     void CloseProgress() override;
+    void PictureBegins(int number, int count, std::optional<double> secondsLeft) override;
     void SetInputsEnabled(bool enabled) override;
     std::string Directory() override;
     bool JpegChosen() override;

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <functional>
 #include <type_traits>
+#include <utility>
 
 namespace torv::gui {
 
@@ -28,6 +29,16 @@ auto OnThreadOf(QObject* window, F f) {
             window, [&] { result = f(); }, Qt::BlockingQueuedConnection);
         return result;
     }
+}
+
+// f() run on the thread of `window` after what was sent there before, without waiting;
+// at once when called there.
+template <typename F>
+void PostToThreadOf(QObject* window, F f) {
+    if (QThread::currentThread() == window->thread())
+        f();
+    else
+        QMetaObject::invokeMethod(window, std::move(f), Qt::QueuedConnection);
 }
 
 }  // namespace torv::gui

@@ -1,6 +1,8 @@
 // The views of the two workflows as a run off the window thread sees them: every call
-// is made on the window thread and waited for, so the windows change in the same order
-// as when the run was on that thread.
+// is made on the window thread, in the order made, so the windows change as when the run
+// was on that thread. A call that answers or lends the run's data is waited for; the
+// progress a save-all run tells is posted, so that the run's next fetch does not wait for
+// the window thread to take it.
 #pragma once
 
 #include <QObject>
@@ -34,7 +36,7 @@ class ViewOnWindowThread : public View {
         On([&] { view_.ProcessEvents(); });
     }
     void PictureSaved(int number, const std::filesystem::path& file) override {
-        On([&] { view_.PictureSaved(number, file); });
+        Post([view = &view_, number, file] { view->PictureSaved(number, file); });
     }
 
   protected:
@@ -42,6 +44,11 @@ class ViewOnWindowThread : public View {
     template <typename F>
     auto On(F f) const {
         return OnThreadOf(window_, f);
+    }
+    // f, holding copies of what it needs, made on the thread of `window` without waiting.
+    template <typename F>
+    void Post(F f) const {
+        PostToThreadOf(window_, std::move(f));
     }
     View& view_;
 
@@ -58,16 +65,21 @@ class SaveAllViewOnWindowThread : public ViewOnWindowThread<torv::SaveAllView> {
         On([&] { view_.OpenProgress(); });
     }
     void SetProgressLabel(const std::string& text) override {
-        On([&] { view_.SetProgressLabel(text); });
+        Post([view = &view_, text] { view->SetProgressLabel(text); });
     }
     void SetProgressMaximum(int maximum) override {
         On([&] { view_.SetProgressMaximum(maximum); });
     }
     void SetProgressPosition(int position) override {
-        On([&] { view_.SetProgressPosition(position); });
+        Post([view = &view_, position] { view->SetProgressPosition(position); });
     }
     void CloseProgress() override {
         On([&] { view_.CloseProgress(); });
+    }
+    void PictureBegins(int number, int count, std::optional<double> secondsLeft) override {
+        Post([view = &view_, number, count, secondsLeft] {
+            view->PictureBegins(number, count, secondsLeft);
+        });
     }
     bool ToneCorrectionChosen() override {
         return On([&] { return view_.ToneCorrectionChosen(); });

@@ -120,6 +120,10 @@ class JobServices {
         return reason.empty() ? path : reason;
     }
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
+    // A clock that only goes forward, for the pace of a run.
+    virtual std::chrono::steady_clock::time_point SteadyNow() {
+        return std::chrono::steady_clock::now();
+    }
     // Opens file, made (with its missing parent directories) when missing, and takes its
     // lock, waiting while another process holds it as long as a lock of the runtime
     // directory is waited for: Stopped when the user ends the wait, Refused (naming the

@@ -2,6 +2,8 @@
 
 #include <libintl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace torv {
@@ -45,6 +47,12 @@ std::string CameraFaultText(JobServices& services, const char* fault) {
 
 std::string ProgressText(int number, int count) {
     return Formatted(JobText("%d/%d枚目を処理中..."), number, count);
+}
+
+std::string TimeLeftText(double seconds) {
+    const long rounded = std::max(1L, std::lround(seconds));
+    if (rounded < 100) return Formatted(JobText("残り約%ld秒"), rounded);
+    return Formatted(JobText("残り約%ld分"), std::lround(seconds / 60));
 }
 
 std::string SavedPicturesText(int saved, int count, const std::string& folder) {

@@ -72,6 +72,8 @@ std::string CameraFaultText(JobServices& services, const char* fault);
 
 // "i/N枚目を処理中..."
 std::string ProgressText(int number, int count);
+// "残り約N秒" ("about N s left"), in minutes from 100 seconds on; at least 1.
+std::string TimeLeftText(double seconds);
 // "N枚の画像を保存しました: <folder>", or "M枚中N枚の…" when fewer than the camera's M
 // pictures were saved.
 std::string SavedPicturesText(int saved, int count, const std::string& folder);

@@ -7,6 +7,7 @@
 
 #include "JobTexts.h"
 #include "SavedPictures.h"
+#include "TimeLeft.h"
 
 namespace torv {
 namespace {
@@ -55,13 +56,14 @@ class PictureTurns {
   public:
     PictureTurns(const CameraPort& camera, JobServices& services, SaveAllView& view,
                  const std::string& base, int count, SavedPictures* onlyNew, PictureWriting writing,
-                 SaveAllResult& result)
+                 TimeLeft& timeLeft, SaveAllResult& result)
         : camera_(camera),
           services_(services),
           view_(view),
           base_(base),
           count_(count),
           onlyNew_(onlyNew),
+          timeLeft_(timeLeft),
           result_(result),
           writer_(services, writing) {}
 
@@ -81,6 +83,9 @@ class PictureTurns {
     const std::string& base_;
     const int count_;
     SavedPictures* onlyNew_;
+    // Fed as each fetch ends: the camera's link sets a run's pace, and a picture fetched
+    // ahead is one less to wait for.
+    TimeLeft& timeLeft_;
     SaveAllResult& result_;
     // Under onlyNew: the first picture of this camera with each digest, and how many
     // later ones were the same as it.
@@ -101,6 +106,7 @@ Fetch PictureTurns::FetchPicture(int number) {
         fetch.refused = Failure{SaveAllOutcome::HandOverFailed, handOver.Problem()};
     if (fetch.refused) return fetch;
     fetch.fetched = camera_.FetchPicture(number - 1);
+    timeLeft_.PictureThrough(number, services_.SteadyNow());
     if (fetch.fetched) fetch.temp = services_.OpenTempBitmap(&fetch.tempPath);
     return fetch;
 }
@@ -223,8 +229,9 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
     if (!failure && result.outcome != SaveAllOutcome::Stopped) {
         // A count below -1 would give an inverted range: treat it like an empty camera.
         view.SetProgressMaximum(std::max(count, 0) + 1);
+        TimeLeft timeLeft(count, services.SteadyNow());
         PictureTurns turns(*camera, services, view, base, count, onlyNew ? &*onlyNew : nullptr,
-                           writing, result);
+                           writing, timeLeft, result);
         for (int number = 1; number <= count && !failure; ++number) {
             if (number > 1 && view.StopRequested()) {
                 result.outcome = SaveAllOutcome::Stopped;
@@ -232,6 +239,7 @@ SaveAllResult RunSaveAll(JobServices& services, SaveAllView& view, PictureSelect
             }
             view.SetProgressLabel(ProgressText(number, count));
             view.SetProgressPosition(number - 1);
+            view.PictureBegins(number, count, timeLeft.Seconds());
             view.ProcessEvents();
             failure = turns.Save(number);
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "JobServices.h"
@@ -21,6 +22,10 @@ class SaveAllView {
     virtual void SetProgressMaximum(int maximum) = 0;
     virtual void SetProgressPosition(int position) = 0;
     virtual void CloseProgress() = 0;
+    // Picture `number` of `count` begins, told after its label and position: the seconds
+    // the run has left, none while it is too early to tell.
+    virtual void PictureBegins(int /*number*/, int /*count*/,
+                               std::optional<double> /*secondsLeft*/) {}
 
     // The directory box, both format buttons, the quality track bar, the execute and
     // browse buttons; the enhancement switches stay usable during a run.

@@ -34,6 +34,32 @@ TEST(RunReportTest, PathsOfAnyBytesComeBackExactFromTheJsonLine) {
     }
 }
 
+// A progress line per picture with --json, on the results stream; none without.
+TEST(RunReportTest, ProgressLinesCarryTheTimeLeftToATenthOfASecond) {
+    for (const bool asJson : {true, false}) {
+        std::FILE* results = std::tmpfile();
+        ASSERT_NE(results, nullptr);
+        TerminalStatus status(results);
+        const RunHook noHook("save-all", {});
+        RunReport report("save-all", asJson, noHook, status);
+        report.Progress(3, 127, std::nullopt);
+        report.Progress(4, 127, 12.345);
+        report.Progress(127, 127, 0.0);
+        std::rewind(results);
+        std::string text;
+        for (int c; (c = std::fgetc(results)) != EOF;) text += static_cast<char>(c);
+        std::fclose(results);
+        EXPECT_EQ(text, asJson
+                            ? R"({"count":127,"event":"progress","number":3,"seconds_left":null})"
+                              "\n"
+                              R"({"count":127,"event":"progress","number":4,"seconds_left":12.3})"
+                              "\n"
+                              R"({"count":127,"event":"progress","number":127,"seconds_left":0.0})"
+                              "\n"
+                            : "");
+    }
+}
+
 class RunHookTest : public ::testing::Test {
   protected:
     // A hook that logs its environment and says something on its standard output.

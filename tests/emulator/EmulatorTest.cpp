@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "DriverProtocol.h"
@@ -335,6 +337,7 @@ TEST_F(EmulatorTest, RefusesToStartWhereItCannotServe) {
         {{"--name", std::string(200, 'n')}, "too long for a socket address"},
         {{"--busy", "-1"}, "invalid value for --busy"},
         {{"--refuse", "1"}, "invalid value for --refuse"},
+        {{"--link", "high-speed"}, "invalid value for --link"},
         {{"--store", camera.StoreDir().string(), "--capacity"}, "--capacity needs a value"},
         {{"--bogus"}, "unknown option --bogus"},
         {{"--name", "other", "--scene", "/nonexistent"}, "cannot read the scene"},
@@ -373,12 +376,50 @@ TEST_F(EmulatorTest, LogsOneLinePerRequest) {
     Status(*control, vindel::IoctlPictureInfo, 0);
     control->Control(0x220099, {}, 0);
     pipe->Read(128);
-    EXPECT_EQ(ReadText(log),
+    // Each line begins with the moment its request arrived, to the microsecond.
+    std::istringstream lines(ReadText(log));
+    std::string requests;
+    double previous = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t space = line.find(' ');
+        ASSERT_NE(space, std::string::npos) << line;
+        const std::string time = line.substr(0, space);
+        EXPECT_THAT(time, ::testing::MatchesRegex("[0-9]+\\.[0-9]{6}")) << line;
+        EXPECT_GE(std::stod(time), previous) << line;
+        previous = std::stod(time);
+        requests += line.substr(space + 1) + "\n";
+    }
+    EXPECT_EQ(requests,
               "0x220010 count 1\n"
               "0x220014 argument 0 status 1\n"
               "0x220014 argument 0 status 0\n"
               "0x220099 failed\n"
               "read 128 delivered 0\n");
+}
+
+// Over the modelled link a long transfer keeps its own client waiting, never the
+// serving loop: another client is answered meanwhile. A client waiting for its answer
+// is not idle, however long the link takes.
+TEST_F(EmulatorTest, ALinkHoldsBackAnswersWithoutHoldingUpOtherClients) {
+    constexpr size_t Size = 2'000'000;  // two seconds on the pipe
+    std::vector<uint8_t> picture = Store("a.torv", Size);
+    ASSERT_TRUE(camera.Start({"--link", "full-speed", "--idle-timeout", "1"}));
+    auto control = Open();
+    auto pipe = Open("PIPE00");
+    ASSERT_EQ(Status(*control, vindel::IoctlPictureTransfer, 0), 0);
+    ASSERT_TRUE(pipe->SendRaw(LittleEndian32(Size)));
+    std::atomic<bool> delivered{false};
+    std::optional<std::vector<uint8_t>> reply;
+    std::thread reader([&] {
+        reply = pipe->Receive(4 + Size);
+        delivered = true;
+    });
+    auto other = Open();
+    EXPECT_EQ(Count(*other), 1);
+    EXPECT_FALSE(delivered) << "the transfer came before a later request of another client";
+    reader.join();
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), reply->begin() + 4));
 }
 
 }  // namespace

@@ -132,10 +132,10 @@ TEST_F(SharedCameraTest, AClientsBacklogDoesNotHoldUpAnother) {
     std::istringstream lines(ReadText(log));
     std::vector<int> floodBetween;
     int flood = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("0x220010")) {
+    for (std::string time, code, rest; lines >> time >> code && std::getline(lines, rest);) {
+        if (code == "0x220010") {
             ++flood;
-        } else if (line.starts_with("0x220014")) {
+        } else if (code == "0x220014") {
             floodBetween.push_back(flood);
             flood = 0;
         }

@@ -23,6 +23,7 @@
 #include "ShootingWindow.h"
 #include "TerminationSignals.h"
 #include "WindowLanguage.h"
+#include "WindowThread.h"
 
 namespace torv::testing {
 namespace {
@@ -203,6 +204,31 @@ TEST(DialogTest, SaveAllRunShowsProgressAndPreviewAndEndsIdle) {
     EXPECT_EQ(saveAll.Progress(), nullptr);
     EXPECT_TRUE(saveAll.runButton->isEnabled());
     EXPECT_FALSE(saveAll.previewLabel->pixmap().isNull());
+}
+
+// The progress window keeps its text and says beside it how long the run has left, once
+// three pictures are in: here every fetch takes a second.
+TEST(DialogTest, TheProgressWindowTellsTheTimeLeftBesideItsText) {
+    FakeServices services;
+    services.camera.pictures = 10;
+    SaveAllDialog saveAll(&services);
+    saveAll.directoryEdit->setText("/pics");
+    std::vector<std::pair<QString, QString>> shown;  // as each fetch is sent
+    services.camera.onSend = [&](int32_t code) {
+        if (code < vindel::CodeFirstFetch) return;
+        gui::OnThreadOf(&saveAll, [&] {
+            shown.emplace_back(saveAll.Progress()->statusLabel->text(),
+                               saveAll.Progress()->timeLeftLabel->text());
+        });
+        services.steadyTime += std::chrono::seconds(1);
+    };
+    saveAll.runButton->click();
+    ASSERT_EQ(shown.size(), 10u);
+    // Each picture is written while the next is fetched: picture 5 is shown while picture
+    // 6 is fetched, with five pictures in at a second each and five to go.
+    EXPECT_EQ(shown[2], std::make_pair(QString("2/10枚目を処理中..."), QString()));
+    EXPECT_EQ(shown[5], std::make_pair(QString("5/10枚目を処理中..."), QString("残り約5秒")));
+    EXPECT_EQ(shown[9], std::make_pair(QString("9/10枚目を処理中..."), QString("残り約1秒")));
 }
 
 TEST(DialogTest, MessagesGoToTheMessageBox) {

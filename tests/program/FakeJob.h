@@ -79,6 +79,9 @@ class FakeServices : public JobServices {
     FakeServices& operator=(const FakeServices&) = delete;
     std::unique_ptr<CameraPort> LoadCameraLibrary() override;
     LocalTime Now() override { return time; }
+    // A clock of the test's own for the pace of a run; it stands still unless moved.
+    std::chrono::steady_clock::time_point steadyTime{};
+    std::chrono::steady_clock::time_point SteadyNow() override { return steadyTime; }
     bool CreateDirectories(const std::filesystem::path& directory) override;
     NewFolder CreateNewDirectory(const std::filesystem::path& directory) override;
     bool RemoveEmptyDirectory(const std::filesystem::path& directory) override;

@@ -146,7 +146,19 @@ TEST_F(EndToEndTest, JsonLinesTellStatusEverySavedPictureAndTheEnd) {
     // A base directory with a newline in its name.
     const std::filesystem::path base = output / "line\nbreak";
     ASSERT_EQ(RunTorv("save-all --json --tone '" + base.string() + "'"), 0) << Stderr();
-    const std::vector<json> saved = JsonLines(Stdout());
+    std::vector<json> saved = JsonLines(Stdout());
+    // Each picture is told as it begins, with the time left once the pace is known.
+    std::vector<json> progress;
+    std::erase_if(saved, [&](const json& line) {
+        if (line["event"] != "progress") return false;
+        progress.push_back(line);
+        return true;
+    });
+    EXPECT_EQ(
+        progress,
+        (std::vector<json>{
+            json::parse(R"({"event":"progress","number":1,"count":2,"seconds_left":null})"),
+            json::parse(R"({"event":"progress","number":2,"count":2,"seconds_left":null})")}));
     const std::vector<std::filesystem::path> files = RunFolderFiles(base);
     ASSERT_EQ(saved.size(), 3u) << Stdout();
     ASSERT_EQ(files.size(), 2u);

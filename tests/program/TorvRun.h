@@ -65,7 +65,9 @@ class TorvRun {
         std::string text = ReadText(stdout_);
         for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
              start = end + 1)
-            lines.push_back(text.substr(start, end - start));
+            if (std::string line = text.substr(start, end - start);
+                line.find(R"("event":"progress")") == std::string::npos)
+                lines.push_back(std::move(line));
         return lines;
     }
     std::string Errors() const { return ReadText(stderr_); }
